@@ -1,0 +1,84 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace quenmar {
+
+// Root of every error the engine and the worksheet raise; carries the text the error display shows.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : Message(std::move(message)) {}
+    const char* what() const noexcept override { return Message.c_str(); }
+    std::string Message;
+};
+
+// Errors of the expression compiler and of the variable table.
+class EMathParserError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+#define QUENMAR_PARSER_ERROR(Name, Text)                                                            \
+    class Name : public EMathParserError {                                                         \
+    public:                                                                                        \
+        explicit Name(std::string message = Text) : EMathParserError(std::move(message)) {}         \
+    };
+
+QUENMAR_PARSER_ERROR(ESyntaxError, "Error parsing expression:")
+QUENMAR_PARSER_ERROR(EExpressionHasBlanks, "Expression has blanks")
+QUENMAR_PARSER_ERROR(EExpressionTooComplex, "Expression is too complex")
+QUENMAR_PARSER_ERROR(ETooManyNestings, "Expression contains too many nestings")
+QUENMAR_PARSER_ERROR(EMissMatchingBracket, "Missing brackets in expression")
+QUENMAR_PARSER_ERROR(EParserInternalError, "TParser internal error")
+// The message of a bad name is the upper-cased name itself.
+QUENMAR_PARSER_ERROR(EBadName, "")
+
+#undef QUENMAR_PARSER_ERROR
+
+// Floating-point faults: invalid operation, division by zero, overflow.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+// Faults of the 32-bit integer operations behind MOD and DIV.
+class EIntError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EDivByZero : public EIntError {
+public:
+    EDivByZero() : EIntError("Division by zero") {}
+};
+
+class EIntOverflow : public EIntError {
+public:
+    EIntOverflow() : EIntError("Integer overflow") {}
+};
+
+// A name table refused a second entry of a name it holds already.
+class EDuplicateName : public Exception {
+public:
+    explicit EDuplicateName(const std::string& name)
+        : Exception("List does not allow duplicates (" + name + ")") {}
+};
+
+}  // namespace quenmar

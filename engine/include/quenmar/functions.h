@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "quenmar/name_table.h"
+
+namespace quenmar {
+
+// Registers the twenty-four one-argument and the six two-argument functions.
+void RegisterStandardFunctions(TFunctionTable& Functions1, TFunctionTable& Functions2);
+
+// The process-wide seed of RND and RANDOM: 0 at start, advanced once per drawing step.
+std::uint32_t RandomSeed();
+// Puts the seed back to a value; hosts that need a fresh sequence (tests) use it.
+void SetRandomSeed(std::uint32_t Seed);
+
+}  // namespace quenmar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/step_list.h"
+
+namespace quenmar {
+
+// Upper-cases the letters a to z only; every other byte stays as it is.
+std::string UpperCaseAscii(std::string_view Text);
+
+// Orders names as their upper-cased bytes, compared unsigned, so lookups ignore the case of a to z.
+struct CaseInsensitiveLess {
+    using is_transparent = void;
+    bool operator()(std::string_view Left, std::string_view Right) const noexcept;
+};
+
+enum class TDuplicates { Ignore, Error };
+
+// A sorted name table: upper-case name to one value, looked up without regard to case.
+template <typename TValue>
+class TNameTable {
+public:
+    using TMap = std::map<std::string, TValue, CaseInsensitiveLess>;
+
+    explicit TNameTable(TDuplicates duplicates) : FDuplicates(duplicates) {}
+
+    // Adds Name (upper-cased) with Value. A present name adds nothing, or raises EDuplicateName
+    // when the table refuses duplicates.
+    void Add(std::string_view Name, TValue Value) {
+        auto [it, inserted] = FItems.emplace(UpperCaseAscii(Name), Value);
+        if (!inserted && FDuplicates == TDuplicates::Error) throw EDuplicateName(it->first);
+    }
+
+    // The value stored under Name, or nullptr.
+    const TValue* Find(std::string_view Name) const {
+        auto it = FItems.find(Name);
+        return it == FItems.end() ? nullptr : &it->second;
+    }
+
+    bool Contains(std::string_view Name) const { return FItems.find(Name) != FItems.end(); }
+    std::size_t Count() const { return FItems.size(); }
+    void Clear() { FItems.clear(); }
+    const TMap& Items() const { return FItems; }
+
+private:
+    TMap FItems;
+    TDuplicates FDuplicates;
+};
+
+// Variable name to its value cell.
+using TVariableTable = TNameTable<double*>;
+// Function name to its routine.
+using TFunctionTable = TNameTable<TStepProc>;
+
+}  // namespace quenmar

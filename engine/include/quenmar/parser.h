@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/name_table.h"
+#include "quenmar/step_list.h"
+
+namespace quenmar {
+
+class TCustomParser;
+
+// Called with the component and the error when a compile fails and a handler is assigned.
+using TParserExceptionEvent = std::function<void(TCustomParser& Sender, const Exception& E)>;
+
+// Holds an expression, compiles it when it is set and evaluates it on every read of Value. Keeps
+// the variables and the two function tables. Not copyable: steps point into its fields.
+class TCustomParser {
+public:
+    TCustomParser();
+    virtual ~TCustomParser();
+    TCustomParser(const TCustomParser&) = delete;
+    TCustomParser& operator=(const TCustomParser&) = delete;
+
+    const std::string& Expression() const { return FExpression; }
+    // Compiles Text; a compile error goes to OnParserError when assigned, else it is raised.
+    void SetExpression(const std::string& Text) { CompileExpression(Text); }
+    void CompileExpression(const std::string& Text);
+
+    // Runs the compiled list; 0 when nothing is compiled. Raises the arithmetic faults.
+    long double Value() { return Evaluate(); }
+    long double Evaluate() const { return EvaluateSteps(FSteps); }
+
+    bool PascalNumberformat() const { return FPascalNumberformat; }
+    void SetPascalNumberformat(bool Value) { FPascalNumberformat = Value; }
+
+    TParserExceptionEvent OnParserError;
+
+    // Stores Value, rounded to double, under the upper-cased Name, creating the variable when
+    // needed, and returns its cell. Raises EBadName (message: the upper-cased name) for a name
+    // that is not an identifier.
+    double* AssignVariable(const std::string& Name, long double Value);
+
+    // Frees the compiled list; Value then reads 0.
+    void ReleaseSteps() noexcept;
+
+    const TVariableTable& Variables() const { return FVariables; }
+    const TFunctionTable& Functions1() const { return FFunctions1; }
+    const TFunctionTable& Functions2() const { return FFunctions2; }
+    // The first step of the compiled list, nullptr when there is none.
+    PCalcStep Steps() const { return FSteps; }
+
+protected:
+    // The storage of the eight predefined variables, in the order A, B, C, D, E, X, Y, T; these
+    // fields are the variables' value cells.
+    double FA = 0, FB = 0, FC = 0, FD = 0, FE = 0, FX = 0, FY = 0, FT = 0;
+    std::string FExpression;
+    bool FPascalNumberformat = true;
+    TVariableTable FVariables{TDuplicates::Ignore};
+    PCalcStep FSteps = nullptr;
+    TFunctionTable FFunctions1{TDuplicates::Error};
+    TFunctionTable FFunctions2{TDuplicates::Error};
+
+    // The storage field of a one-letter predefined name, nullptr for any other name.
+    double* PredefinedCell(const std::string& UpperName);
+
+private:
+    void ReleaseVariables() noexcept;
+};
+
+// The parser component with the predefined variables A, B, C, D, E, X, Y, T in its table and the
+// standard functions registered.
+class TParser : public TCustomParser {
+public:
+    TParser();
+
+    double A() const { return FA; }
+    double B() const { return FB; }
+    double C() const { return FC; }
+    double D() const { return FD; }
+    double E() const { return FE; }
+    double X() const { return FX; }
+    double Y() const { return FY; }
+    double T() const { return FT; }
+    void SetA(double Value) { FA = Value; }
+    void SetB(double Value) { FB = Value; }
+    void SetC(double Value) { FC = Value; }
+    void SetD(double Value) { FD = Value; }
+    void SetE(double Value) { FE = Value; }
+    void SetX(double Value) { FX = Value; }
+    void SetY(double Value) { FY = Value; }
+    void SetT(double Value) { FT = Value; }
+};
+
+}  // namespace quenmar

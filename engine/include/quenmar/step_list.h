@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quenmar {
+
+// Kind codes of terms and steps; the values are stored bytes.
+enum TStepKind : std::uint8_t {
+    skVariable = 0,
+    skConstant = 1,
+    skNegate = 2,
+    skAdd = 3,
+    skSubtract = 4,
+    skMultiply = 5,
+    skDivide = 6,
+    skModulo = 7,
+    skIntDivide = 8,
+    skIntPower = 9,
+    skPower = 10,
+    skSquare = 11,
+    skCube = 12,
+    skFourthPower = 13,
+    skFunction1 = 14,
+    skFunction2 = 15,
+};
+
+struct TCalcStep;
+using PCalcStep = TCalcStep*;
+
+// A routine that performs one step: reads Arg1 (and Arg2) and writes Dest.
+using TStepProc = void (*)(PCalcStep);
+
+// One step of a compiled list. Cells are doubles addressed by pointer, so a step always sees the
+// current content of a variable's cell.
+struct TCalcStep {
+    double* Arg1 = nullptr;
+    double* Arg2 = nullptr;
+    double* Dest = nullptr;
+    PCalcStep Next = nullptr;
+    TStepProc Proc = nullptr;
+    TStepKind Kind = skVariable;
+};
+
+// Allocates a step with all links nil and the given kind and routine.
+PCalcStep NewStep(TStepKind Kind, TStepProc Proc);
+
+// Operator routines. Each computes with a 64-bit significand and rounds once when it stores Dest;
+// they raise EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow on a fault.
+void StepNone(PCalcStep Step);
+void StepNegate(PCalcStep Step);
+void StepAdd(PCalcStep Step);
+void StepSubtract(PCalcStep Step);
+void StepMultiply(PCalcStep Step);
+void StepDivide(PCalcStep Step);
+void StepModulo(PCalcStep Step);
+void StepIntDivide(PCalcStep Step);
+void StepIntPower(PCalcStep Step);
+void StepPower(PCalcStep Step);
+void StepSquare(PCalcStep Step);
+void StepCube(PCalcStep Step);
+void StepFourthPower(PCalcStep Step);
+
+// b raised to the integer n by repeated squaring in extended precision; raises EZeroDivide for
+// 0 to a negative power and EOverflow when the result leaves the double range.
+double IntegerPower(long double Base, std::int32_t N);
+// b raised to x; see StepPower.
+double RealPower(long double Base, long double X);
+
+// The routine that binding gives kinds 0 to 13; nullptr for the function kinds.
+TStepProc RoutineOfKind(TStepKind Kind);
+// Sets Proc of every step of kinds 0 to 13 from its kind; function steps keep theirs.
+void BindSteps(PCalcStep First);
+// Runs every step in list order and returns the last step's result (0 for an empty list).
+long double EvaluateSteps(PCalcStep First);
+
+// Frees a list: every constant and result cell exactly once, none of the variable cells (given
+// sorted by address), and every step. Cannot fail.
+void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVariableCells) noexcept;
+
+}  // namespace quenmar

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace quenmar::detail {
+
+[[noreturn]] void RaiseInvalidOp();
+[[noreturn]] void RaiseZeroDivide();
+[[noreturn]] void RaiseOverflow();
+[[noreturn]] void RaiseDivByZero();
+[[noreturn]] void RaiseIntOverflow();
+
+// Slow path of StoreResult: decides which fault a non-finite result is, or lets a carried
+// infinity through.
+double StoreNonFinite(long double Result, bool OperandInfinite);
+
+// Rounds a step's extended result to double once, by the fault policy: a NaN is an invalid
+// operation; an infinity is an overflow unless an infinite operand carried it in. The finite
+// case costs one well-predicted branch.
+inline double StoreResult(long double Result, bool OperandInfinite) {
+    const double stored = static_cast<double>(Result);
+    if (__builtin_expect(std::isfinite(stored), 1)) return stored;
+    return StoreNonFinite(Result, OperandInfinite);
+}
+
+inline bool IsInfinite(long double Value) { return std::isinf(Value); }
+
+// Truncates toward zero to a signed 32-bit integer; a value that does not fit (an infinity
+// included) is an invalid operation, as the x87 integer store would report it.
+inline std::int32_t TruncToInt32(double Value) {
+    if (!(Value > -2147483649.0 && Value < 2147483648.0)) RaiseInvalidOp();
+    return static_cast<std::int32_t>(Value);
+}
+
+}  // namespace quenmar::detail

@@ -1,0 +1,27 @@
+#include "quenmar/name_table.h"
+
+#include <algorithm>
+
+namespace quenmar {
+
+namespace {
+
+unsigned char UpperByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? static_cast<unsigned char>(byte - ('a' - 'A')) : byte;
+}
+
+}  // namespace
+
+std::string UpperCaseAscii(std::string_view Text) {
+    std::string upper(Text);
+    for (char& c : upper) c = static_cast<char>(UpperByte(c));
+    return upper;
+}
+
+bool CaseInsensitiveLess::operator()(std::string_view Left, std::string_view Right) const noexcept {
+    return std::lexicographical_compare(Left.begin(), Left.end(), Right.begin(), Right.end(),
+                                        [](char l, char r) { return UpperByte(l) < UpperByte(r); });
+}
+
+}  // namespace quenmar

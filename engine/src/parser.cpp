@@ -1,0 +1,102 @@
+#include "quenmar/parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "quenmar/compiler.h"
+#include "quenmar/functions.h"
+
+namespace quenmar {
+
+namespace {
+
+bool IsIdentifier(const std::string& Name) {
+    if (Name.empty()) return false;
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    if (!letter(Name[0])) return false;
+    return std::all_of(Name.begin() + 1, Name.end(),
+                       [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
+}
+
+}  // namespace
+
+TCustomParser::TCustomParser() = default;
+
+TCustomParser::~TCustomParser() {
+    ReleaseSteps();
+    ReleaseVariables();
+}
+
+void TCustomParser::CompileExpression(const std::string& Text) {
+    ReleaseSteps();
+    FExpression = Text;
+    if (Text.empty()) return;
+    try {
+        PCalcStep steps = nullptr;
+        BuildStepList(Text, FVariables, FFunctions1, FFunctions2, FPascalNumberformat, steps);
+        FSteps = steps;
+    } catch (const Exception& error) {
+        if (!OnParserError) throw;
+        OnParserError(*this, error);
+        return;
+    }
+    BindSteps(FSteps);
+}
+
+double* TCustomParser::PredefinedCell(const std::string& UpperName) {
+    if (UpperName.size() != 1) return nullptr;
+    switch (UpperName[0]) {
+        case 'A': return &FA;
+        case 'B': return &FB;
+        case 'C': return &FC;
+        case 'D': return &FD;
+        case 'E': return &FE;
+        case 'X': return &FX;
+        case 'Y': return &FY;
+        case 'T': return &FT;
+        default: return nullptr;
+    }
+}
+
+double* TCustomParser::AssignVariable(const std::string& Name, long double Value) {
+    const std::string upper = UpperCaseAscii(Name);
+    const auto stored = static_cast<double>(Value);
+    if (double* const* found = FVariables.Find(upper)) {
+        **found = stored;
+        return *found;
+    }
+    double* cell = PredefinedCell(upper);
+    if (!cell) {
+        if (!IsIdentifier(upper)) throw EBadName(upper);
+        cell = new double;
+    }
+    *cell = stored;
+    FVariables.Add(upper, cell);
+    return cell;
+}
+
+void TCustomParser::ReleaseSteps() noexcept {
+    if (!FSteps) return;
+    std::vector<const double*> variableCells;
+    variableCells.reserve(FVariables.Count());
+    for (const auto& [name, cell] : FVariables.Items()) variableCells.push_back(cell);
+    std::sort(variableCells.begin(), variableCells.end());
+    ReleaseStepList(FSteps, variableCells);
+    FSteps = nullptr;
+}
+
+void TCustomParser::ReleaseVariables() noexcept {
+    for (const auto& [name, cell] : FVariables.Items())
+        if (!PredefinedCell(name)) delete cell;
+    FVariables.Clear();
+    FExpression.clear();
+}
+
+TParser::TParser() {
+    for (const char* name : {"A", "B", "C", "D", "E", "X", "Y", "T"})
+        FVariables.Add(name, PredefinedCell(name));
+    RegisterStandardFunctions(FFunctions1, FFunctions2);
+}
+
+}  // namespace quenmar

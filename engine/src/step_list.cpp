@@ -1,0 +1,196 @@
+#include "quenmar/step_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fault_policy.h"
+
+namespace quenmar {
+
+using detail::IsInfinite;
+using detail::StoreResult;
+
+PCalcStep NewStep(TStepKind Kind, TStepProc Proc) {
+    auto* step = new TCalcStep;
+    step->Kind = Kind;
+    step->Proc = Proc;
+    return step;
+}
+
+void StepNone(PCalcStep) {}
+
+void StepNegate(PCalcStep Step) { *Step->Dest = -*Step->Arg1; }
+
+void StepAdd(PCalcStep Step) {
+    const long double a = *Step->Arg1, b = *Step->Arg2;
+    *Step->Dest = StoreResult(a + b, IsInfinite(a) || IsInfinite(b));
+}
+
+void StepSubtract(PCalcStep Step) {
+    const long double a = *Step->Arg1, b = *Step->Arg2;
+    *Step->Dest = StoreResult(a - b, IsInfinite(a) || IsInfinite(b));
+}
+
+void StepMultiply(PCalcStep Step) {
+    const long double a = *Step->Arg1, b = *Step->Arg2;
+    *Step->Dest = StoreResult(a * b, IsInfinite(a) || IsInfinite(b));
+}
+
+void StepDivide(PCalcStep Step) {
+    const long double a = *Step->Arg1, b = *Step->Arg2;
+    const long double q = a / b;
+    const double stored = static_cast<double>(q);
+    if (__builtin_expect(std::isfinite(stored), 1)) {
+        *Step->Dest = stored;
+        return;
+    }
+    // 0/0 and inf/inf are NaN here; an infinite dividend is carried, also over zero.
+    if (std::isnan(q)) detail::RaiseInvalidOp();
+    if (b == 0 && !IsInfinite(a)) detail::RaiseZeroDivide();
+    *Step->Dest = detail::StoreNonFinite(q, IsInfinite(a));
+}
+
+namespace {
+
+// The two integer operands of MOD and DIV, the left one converted first.
+struct IntOperands {
+    std::int32_t a, b;
+};
+
+IntOperands TruncOperands(PCalcStep Step) {
+    const std::int32_t a = detail::TruncToInt32(*Step->Arg1);
+    const std::int32_t b = detail::TruncToInt32(*Step->Arg2);
+    if (b == 0) detail::RaiseDivByZero();
+    if (a == INT32_MIN && b == -1) detail::RaiseIntOverflow();
+    return {a, b};
+}
+
+}  // namespace
+
+void StepModulo(PCalcStep Step) {
+    const auto [a, b] = TruncOperands(Step);
+    *Step->Dest = a % b;  // C++ truncates toward zero: the remainder has the sign of a
+}
+
+void StepIntDivide(PCalcStep Step) {
+    const auto [a, b] = TruncOperands(Step);
+    *Step->Dest = a / b;
+}
+
+namespace {
+
+// Extended-precision repeated squaring; an intermediate beyond the extended range overflows as
+// the trapping unit would report it.
+long double ExtendedIntegerPower(long double Base, std::int32_t N) {
+    if (N == 0) return 1;
+    const bool baseInfinite = IsInfinite(Base);
+    std::uint32_t m = N < 0 ? 0u - static_cast<std::uint32_t>(N) : static_cast<std::uint32_t>(N);
+    long double r = 1, p = Base;
+    for (;;) {
+        const bool bit = m & 1u;
+        m >>= 1;
+        if (bit) {
+            r *= p;
+            if (IsInfinite(r) && !baseInfinite) detail::RaiseOverflow();
+        }
+        if (m == 0) break;
+        p *= p;
+        if (IsInfinite(p) && !baseInfinite) detail::RaiseOverflow();
+    }
+    if (N < 0) {
+        if (r == 0) detail::RaiseZeroDivide();
+        r = 1 / r;
+    }
+    return r;
+}
+
+}  // namespace
+
+double IntegerPower(long double Base, std::int32_t N) {
+    return StoreResult(ExtendedIntegerPower(Base, N), IsInfinite(Base));
+}
+
+double RealPower(long double Base, long double X) {
+    if (X == 0) return 1;
+    if (Base == 0 && X > 0) return 0;
+    if (X == std::trunc(X) && std::fabs(X) <= 2147483647.0L)
+        return IntegerPower(Base, static_cast<std::int32_t>(X));
+    if (Base < 0) detail::RaiseInvalidOp();
+    if (Base == 0) detail::RaiseZeroDivide();
+    const long double exponent = X * std::log(Base);
+    // The exponential of an infinity, and 0 times an infinity, are invalid on the x87 unit.
+    if (std::isnan(exponent) || IsInfinite(exponent)) detail::RaiseInvalidOp();
+    return StoreResult(std::exp(exponent), false);
+}
+
+void StepIntPower(PCalcStep Step) {
+    const std::int32_t n = detail::TruncToInt32(*Step->Arg2);
+    *Step->Dest = IntegerPower(*Step->Arg1, n);
+}
+
+void StepPower(PCalcStep Step) { *Step->Dest = RealPower(*Step->Arg1, *Step->Arg2); }
+
+void StepSquare(PCalcStep Step) {
+    const long double a = *Step->Arg1;
+    *Step->Dest = StoreResult(a * a, IsInfinite(a));
+}
+
+void StepCube(PCalcStep Step) {
+    const long double a = *Step->Arg1;
+    *Step->Dest = StoreResult(a * a * a, IsInfinite(a));
+}
+
+void StepFourthPower(PCalcStep Step) {
+    const long double a = *Step->Arg1;
+    const long double t = a * a;
+    *Step->Dest = StoreResult(t * t, IsInfinite(a));
+}
+
+TStepProc RoutineOfKind(TStepKind Kind) {
+    static constexpr TStepProc routines[] = {
+        StepNone,        StepNone,     StepNegate,    StepAdd,         StepSubtract,
+        StepMultiply,    StepDivide,   StepModulo,    StepIntDivide,   StepIntPower,
+        StepPower,       StepSquare,   StepCube,      StepFourthPower,
+    };
+    return Kind <= skFourthPower ? routines[Kind] : nullptr;
+}
+
+void BindSteps(PCalcStep First) {
+    for (PCalcStep step = First; step; step = step->Next)
+        if (step->Kind <= skFourthPower) step->Proc = RoutineOfKind(step->Kind);
+}
+
+long double EvaluateSteps(PCalcStep First) {
+    if (!First) return 0;
+    PCalcStep step = First, last = First;
+    do {
+        step->Proc(step);
+        last = step;
+        step = step->Next;
+    } while (step);
+    return *last->Dest;
+}
+
+void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVariableCells) noexcept {
+    auto isVariable = [&](const double* cell) {
+        return std::binary_search(SortedVariableCells.begin(), SortedVariableCells.end(), cell);
+    };
+    for (PCalcStep step = First; step;) {
+        // Cells shared with later steps are forgotten there, so each is freed once, here.
+        for (PCalcStep later = step->Next; later; later = later->Next) {
+            for (double** field : {&later->Arg1, &later->Arg2, &later->Dest})
+                if (*field && (*field == step->Arg1 || *field == step->Arg2 || *field == step->Dest))
+                    *field = nullptr;
+        }
+        for (double** field : {&step->Arg1, &step->Arg2, &step->Dest})
+            if (*field && isVariable(*field)) *field = nullptr;
+        if (step->Dest && step->Dest != step->Arg2 && step->Dest != step->Arg1) delete step->Dest;
+        if (step->Arg2 && step->Arg2 != step->Arg1) delete step->Arg2;
+        delete step->Arg1;
+        PCalcStep next = step->Next;
+        delete step;
+        step = next;
+    }
+}
+
+}  // namespace quenmar
