@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Quenmar and runs every test: once in a normal build (GUI tests
+# on the offscreen platform), once with AddressSanitizer and UndefinedBehaviorSanitizer on the
+# engine, the worksheet layer and the batch command.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+
+"$root/scripts/build.sh" "$root/build-asan" -DQUENMAR_SANITIZE=ON -DQUENMAR_BUILD_APP=OFF
+(cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --timeout 300)
+
+"$root/scripts/build.sh" "$root/build"
+(cd "$root/build" && ctest --output-on-failure --timeout 120)
