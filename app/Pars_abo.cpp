@@ -1,0 +1,92 @@
+#include "Pars_abo.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app_icon.h"
+
+namespace quenmar {
+
+namespace {
+
+struct TCreditLine {
+    int X;
+    int Y;
+    bool Bold;
+    QString Text;
+};
+
+QList<TCreditLine> CreditLines() {
+    const QString qtVersion = QString::fromLatin1(qVersion());
+    return {
+        {30, 40, false, QStringLiteral("Quenmar, written by the Quenmar authors")},
+        {60, 60, false, QStringLiteral("A worksheet calculator for formulas and variables")},
+        {30, 90, true, QStringLiteral("General idea:")},
+        {60, 110, false, QStringLiteral("The Quenmar authors")},
+        {30, 140, true, QStringLiteral("Instruments used:")},
+        {60, 160, false, QStringLiteral("Qt %1, the toolkit of these windows").arg(qtVersion)},
+        {60, 190, false, QStringLiteral("The Quenmar expression engine, version " QUENMAR_VERSION)},
+        {60, 210, false, QStringLiteral("written by the Quenmar authors")},
+        {60, 230, false, QStringLiteral("in C++20 with its standard library")},
+        {60, 250, false, QStringLiteral("and no other library")},
+    };
+}
+
+}  // namespace
+
+QImage DrawAboutPicture() {
+    QImage picture(423, 280, QImage::Format_RGB32);
+    QPainter canvas(&picture);
+    canvas.fillRect(picture.rect(), QApplication::palette().color(QPalette::Button));
+    DrawEmbossedText(canvas, {30, 10, 468, 280}, QStringLiteral("Quenmar"), false, 15, Qt::black,
+                     0);
+
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setStyleHint(QFont::SansSerif);
+    for (const TCreditLine& line : CreditLines()) {
+        font.setBold(line.Bold);
+        canvas.setFont(font);
+        canvas.drawText(QRect(line.X, line.Y, picture.width() - line.X, 40),
+                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line.Text);
+    }
+    return picture;
+}
+
+TAboutBox::TAboutBox(QWidget* Parent)
+    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    setWindowTitle(QStringLiteral("About Quenmar"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(473, 321);
+
+    auto* image1 = new QLabel(this);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setGeometry(0, 0, 54, 54);
+    image1->setAlignment(Qt::AlignCenter);
+    image1->setPixmap(QPixmap::fromImage(DrawIconImage(32)));
+
+    // Drawn once here; every showing of the box shows this same picture.
+    auto* image2 = new QLabel(this);
+    image2->setObjectName(QStringLiteral("Image2"));
+    image2->setGeometry(45, 0, 423, 280);
+    image2->setPixmap(QPixmap::fromImage(DrawAboutPicture()));
+
+    auto* speedButton1 = new QToolButton(this);
+    speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    speedButton1->setText(QStringLiteral("O&K"));
+    speedButton1->setGeometry(402, 289, 65, 25);
+    speedButton1->setFocusPolicy(Qt::NoFocus);
+    connect(speedButton1, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::showEvent(QShowEvent* Event) {
+    QRect frame = frameGeometry();
+    frame.moveCenter((screen() ? screen() : QApplication::primaryScreen())->geometry().center());
+    move(frame.topLeft());
+    QDialog::showEvent(Event);
+}
+
+}  // namespace quenmar

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+
+#include "Pars_abo_painting.h"
+
+namespace quenmar {
+
+// The about picture, 423 × 280: the embossed title and the credit lines on the button face.
+QImage DrawAboutPicture();
+
+// The modal about box: the program's icon, the about picture drawn once when the box is created,
+// and "O&K".
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* Parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+};
+
+}  // namespace quenmar

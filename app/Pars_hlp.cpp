@@ -1,0 +1,89 @@
+#include "Pars_hlp.h"
+
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "fonts.h"
+
+namespace quenmar {
+
+namespace {
+
+// Every row of the list is 16 pixels high, whatever the font asks for.
+class TFixedHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(Option, Index);
+        size.setHeight(16);
+        return size;
+    }
+};
+
+}  // namespace
+
+QStringList HelpLines() {
+    return {
+        QStringLiteral("  Examples of expressions:"),
+        QStringLiteral("  y = sin(0.7)^2 + (ln(21))^(-3.4)"),
+        QStringLiteral("  a1 = 23"),
+        QStringLiteral("  a2 = Log10(76.123)"),
+        QStringLiteral("  z = a1 * a2 "),
+        QString(),
+        QStringLiteral("  Variable names ignore case: a1 and A1 name the same variable."),
+        QStringLiteral("  Predefined variables:    PI"),
+        QStringLiteral("  "),
+        QStringLiteral("  Accepted operators: + , - , * , / , ^ , MOD, DIV"),
+        QStringLiteral("  [ MOD and DIV implicitly perform a trunc() on their operands ]"),
+        QString(),
+        QStringLiteral("  The following functions are supported; it doesn't matter"),
+        QStringLiteral("  if you use lower or upper case:"),
+        QString(),
+        QStringLiteral("    COS, SIN, SINH, COSH, TAN, COTAN, ARCTAN, "),
+        QString(),
+        QStringLiteral("    EXP, LN, LOG10, LOG2, LOGN,"),
+        QString(),
+        QStringLiteral("    SQRT, SQR, POWER, INTPOWER,"),
+        QString(),
+        QStringLiteral("    MIN, MAX, ABS, TRUNC, INT, CEIL, FLOOR, "),
+        QString(),
+        QStringLiteral("    HEAV (heav(x) is 1 for x>=0, 0 for x<0),"),
+        QStringLiteral("    SIGN (sign(x) is -1 for x<0, 0 for x=0, 1 for x>0),"),
+        QStringLiteral("    ZERO (zero(x) is 0 for x=0, 1 for x<>0),"),
+        QStringLiteral("    PH (ph(x) = (t - round(t)) * 2*Pi with t = x*Pi/2),"),
+        QStringLiteral("    RND (rnd(x) = int(x) * Random)"),
+        QStringLiteral("    RANDOM (random(X) = Random; the argument X is not used)"),
+        QString(),
+        QStringLiteral("  There is no limit for expression length."),
+        QStringLiteral("  You can use bracketing (nestings) up to a level of 20."),
+    };
+}
+
+THelpForm::THelpForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+    setWindowTitle(QStringLiteral("HELP"));
+    // The closing of the main window ends the program even while this window is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    // 582 × 414 outside, less the frame the main window's measures allow for.
+    resize(574, 387);
+    move(162, 108);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFrameShape(QFrame::NoFrame);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setItemDelegate(new TFixedHeightDelegate(ListBox1));
+    ListBox1->setFont(WorksheetFont());
+    QPalette palette = ListBox1->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
+    }
+    ListBox1->setPalette(palette);
+    ListBox1->addItems(HelpLines());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ListBox1);
+}
+
+}  // namespace quenmar

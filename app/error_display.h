@@ -1,0 +1,31 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "quenmar/exceptions.h"
+
+class QWidget;
+
+namespace quenmar {
+
+// The application's one error display: a modal box with the stop icon, the application title
+// built from the program file's name, and Message with its closing ".".
+void ShowErrorDisplay(QWidget* Parent, const std::string& Message);
+
+// Runs one command and shows its error, if any, on the error display, so no exception reaches
+// Qt's event loop. Returns whether the command ran to its end.
+template <typename TCommand>
+bool RunCommand(QWidget* Parent, TCommand&& Command) {
+    try {
+        Command();
+        return true;
+    } catch (const Exception& E) {
+        ShowErrorDisplay(Parent, E.Message);
+    } catch (const std::exception& E) {
+        ShowErrorDisplay(Parent, E.what());
+    }
+    return false;
+}
+
+}  // namespace quenmar
