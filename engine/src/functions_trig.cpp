@@ -1,0 +1,91 @@
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+#include "fault_policy.h"
+#include "functions_routines.h"
+
+namespace quenmar::detail {
+
+namespace {
+
+constexpr long double kPi = std::numbers::pi_v<long double>;
+constexpr long double kHalfPi = kPi / 2;
+constexpr long double kTwoPi = kPi * 2;
+// ARG answers a point on the vertical axis with these doubles, not with a rounded kHalfPi
+// computation; they are bit patterns 3FF921FB54442D18 and BFF921FB54442D18.
+constexpr double kHalfPiDouble = 1.5707963267948966;
+
+// The sine and tangent of the unit reduce arguments below 2^63 only. Beyond it sine and cosine
+// answer 0 while tangent and cotangent fault.
+constexpr long double kReductionLimit = 0x1p63L;
+
+bool Reducible(long double X) { return std::fabs(X) < kReductionLimit; }
+
+// Tangent of an argument the unit can reduce; anything else (an infinity included) is invalid.
+long double CheckedTan(long double X) {
+    if (!Reducible(X)) RaiseInvalidOp();
+    return std::tan(X);
+}
+
+}  // namespace
+
+void StepSin(PCalcStep Step) {
+    const long double x = *Step->Arg1;
+    if (std::fabs(x) >= kReductionLimit) {
+        if (IsInfinite(x)) RaiseInvalidOp();
+        *Step->Dest = 0;
+        return;
+    }
+    *Step->Dest = StoreResult(std::sin(x), false);
+}
+
+void StepCos(PCalcStep Step) {
+    const long double x = *Step->Arg1;
+    if (std::fabs(x) >= kReductionLimit) {
+        if (IsInfinite(x)) RaiseInvalidOp();
+        *Step->Dest = 0;
+        return;
+    }
+    *Step->Dest = StoreResult(std::cos(x), false);
+}
+
+void StepTan(PCalcStep Step) { *Step->Dest = StoreResult(CheckedTan(*Step->Arg1), false); }
+
+void StepCotan(PCalcStep Step) {
+    const long double tangent = CheckedTan(*Step->Arg1);
+    if (tangent == 0) RaiseZeroDivide();
+    // A subnormal argument has a reciprocal beyond the double range: an overflow at the store.
+    *Step->Dest = StoreResult(1 / tangent, false);
+}
+
+void StepArcTan(PCalcStep Step) {
+    *Step->Dest = StoreResult(std::atan(static_cast<long double>(*Step->Arg1)), false);
+}
+
+void StepArg(PCalcStep Step) {
+    const long double x = *Step->Arg1, y = *Step->Arg2;
+    if (x == 0) {
+        *Step->Dest = y > 0 ? kHalfPiDouble : -kHalfPiDouble;
+        return;
+    }
+    const long double slope = y / x;
+    if (std::isnan(slope)) RaiseInvalidOp();  // both coordinates infinite
+    const long double angle = std::atan(slope);
+    // The left half-plane is turned by pi, so the angles run from -pi/2 to 3pi/2.
+    *Step->Dest = StoreResult(x < 0 ? angle + kPi : angle, false);
+}
+
+void StepPhase(PCalcStep Step) {
+    const long double x = *Step->Arg1;
+    // t is rounded to double before the nearest integer is taken; its overflow traps there.
+    const double t = StoreResult(x * kHalfPi, IsInfinite(x));
+    // The engine never leaves the default rounding mode, so this rounds ties to even.
+    const long double nearest = std::nearbyint(static_cast<long double>(t));
+    if (!(nearest >= INT32_MIN && nearest <= INT32_MAX)) RaiseInvalidOp();
+    const auto n = static_cast<std::int32_t>(nearest);
+    // t - n is exact: both lie within half a unit of each other.
+    *Step->Dest = StoreResult((t - n) * kTwoPi, false);
+}
+
+}  // namespace quenmar::detail

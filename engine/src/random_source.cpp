@@ -1,0 +1,39 @@
+#include <cmath>
+#include <cstdint>
+
+#include "fault_policy.h"
+#include "functions_routines.h"
+#include "quenmar/functions.h"
+
+namespace quenmar {
+
+namespace {
+
+// One linear congruential sequence for the whole process, never reseeded by the engine, so
+// every run draws the same numbers.
+std::uint32_t seed = 0;
+
+// Advances the seed once; the new seed over 2^32 is exact in a double, in [0, 1).
+long double NextRandom() {
+    seed = seed * 134775813u + 1u;
+    return std::ldexp(static_cast<long double>(seed), -32);
+}
+
+}  // namespace
+
+std::uint32_t RandomSeed() { return seed; }
+void SetRandomSeed(std::uint32_t Seed) { seed = Seed; }
+
+namespace detail {
+
+void StepRnd(PCalcStep Step) {
+    const long double whole = std::trunc(static_cast<long double>(*Step->Arg1));
+    *Step->Dest = StoreResult(whole * NextRandom(), IsInfinite(whole));
+}
+
+// The argument was evaluated by the earlier steps; its value plays no part.
+void StepRandom(PCalcStep Step) { *Step->Dest = static_cast<double>(NextRandom()); }
+
+}  // namespace detail
+
+}  // namespace quenmar
