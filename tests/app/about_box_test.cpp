@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "Pars_abo.h"
+#include "modal_answers.h"
+
+namespace quenmar {
+namespace {
+
+TEST(AboutBox, HasItsCaptionFixedSizeAndControls) {
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Quenmar"));
+    EXPECT_EQ(box.minimumSize(), QSize(473, 321));
+    EXPECT_EQ(box.maximumSize(), QSize(473, 321));
+    EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+
+    const auto* icon = box.findChild<QLabel*>(QStringLiteral("Image1"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->geometry(), QRect(0, 0, 54, 54));
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    const auto* picture = box.findChild<QLabel*>(QStringLiteral("Image2"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), QRect(45, 0, 423, 280));
+    const auto* ok = box.findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->geometry(), QRect(402, 289, 65, 25));
+    EXPECT_EQ(ok->text(), QStringLiteral("O&K"));
+}
+
+// True when some pixel of Picture inside Area is Color.
+bool Holds(const QImage& Picture, const QRect& Area, const QColor& Color) {
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            if (QColor(Picture.pixel(x, y)) == Color) return true;
+        }
+    }
+    return false;
+}
+
+// True when some pixel of Picture inside Area is dark enough to be part of a black glyph, whose
+// edges are smoothed.
+bool HoldsInk(const QImage& Picture, const QRect& Area) {
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        for (int x = Area.left(); x <= Area.right(); ++x) {
+            if (qGray(Picture.pixel(x, y)) < 100) return true;
+        }
+    }
+    return false;
+}
+
+TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
+    TAboutBox box;
+    const QImage picture = box.findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
+    ASSERT_EQ(picture.size(), QSize(423, 280));
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(QColor(picture.pixel(0, 0)), face);
+    EXPECT_EQ(QColor(picture.pixel(422, 279)), face);
+
+    // Title: black from (27, 7), its gray shadow from (30, 10); nothing of it further up or left.
+    EXPECT_FALSE(Holds(picture, QRect(0, 0, 27, 36), Qt::black));
+    EXPECT_FALSE(Holds(picture, QRect(0, 0, 423, 7), Qt::black));
+    EXPECT_TRUE(Holds(picture, QRect(27, 7, 20, 25), Qt::black));
+    EXPECT_FALSE(Holds(picture, QRect(0, 0, 30, 36), QColor(128, 128, 128)));
+    EXPECT_TRUE(Holds(picture, QRect(30, 10, 120, 25), QColor(128, 128, 128)));
+
+    // Credit lines start at x 30 (author, headings) or 60 (the rest).
+    const std::pair<int, int> starts[] = {{30, 40},  {60, 60},  {30, 90},  {60, 110}, {30, 140},
+                                          {60, 160}, {60, 190}, {60, 210}, {60, 230}, {60, 250}};
+    for (const auto& [x, y] : starts) {
+        EXPECT_TRUE(HoldsInk(picture, QRect(x, y + 2, 12, 12))) << x << "," << y;
+        EXPECT_FALSE(HoldsInk(picture, QRect(0, y + 2, x, 12))) << x << "," << y;
+    }
+    EXPECT_TRUE(picture == DrawAboutPicture()) << "the picture is drawn by the one routine";
+}
+
+TEST(AboutBox, OkAndTheCloseBoxEndTheModalShowingWithTheSamePicture) {
+    TAboutBox box;
+    auto* picture = box.findChild<QLabel*>(QStringLiteral("Image2"));
+    const qint64 drawn = picture->pixmap().cacheKey();
+    const std::vector<test::TModalAnswers::TAnswer> endings = {
+        [](QWidget& Dialog) {
+            QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton1")),
+                              Qt::LeftButton);
+        },
+        [](QWidget& Dialog) { Dialog.close(); },
+    };
+    for (const auto& ending : endings) {
+        test::TModalAnswers answers({[&](QWidget& Dialog) {
+            EXPECT_EQ(&Dialog, &box);
+            ending(Dialog);
+        }});
+        box.exec();
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_EQ(picture->pixmap().cacheKey(), drawn) << "never drawn again";
+    }
+}
+
+}  // namespace
+}  // namespace quenmar

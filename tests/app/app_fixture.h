@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+#include <string>
+
+#include "application_windows.h"
+
+namespace quenmar::test {
+
+// A fresh start of the program per test: the three windows in their start-up order, the main
+// window shown, and a folder for task files.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.isValid());
+        Windows = std::make_unique<TApplicationWindows>();
+        Form().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    }
+
+    void TearDown() override { Windows.reset(); }
+
+    TForm1& Form() { return Windows->Form1; }
+    QPlainTextEdit& Memo() { return *Child<QPlainTextEdit>("Memo1"); }
+    QString Caption() { return Form().windowTitle(); }
+
+    template <typename TWidget>
+    TWidget* Child(const char* Name) {
+        auto* child = Form().findChild<TWidget*>(QString::fromLatin1(Name));
+        EXPECT_NE(child, nullptr) << Name;
+        return child;
+    }
+
+    void Click(const char* Button) {
+        QTest::mouseClick(Child<QToolButton>(Button), Qt::LeftButton);
+    }
+    void Trigger(const char* Action) { Child<QAction>(Action)->trigger(); }
+
+    void SetWorksheet(const QString& Text) { Memo().setPlainText(Text); }
+    QString Worksheet() {
+        return Memo().document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+
+    QString PathOf(const QString& Name) { return Folder.filePath(Name); }
+
+    std::unique_ptr<TApplicationWindows> Windows;
+    QTemporaryDir Folder;
+};
+
+// Test files are written and read as raw bytes, past every text mapping.
+std::string ReadBytes(const QString& Path);
+void WriteBytes(const QString& Path, const std::string& Bytes);
+
+}  // namespace quenmar::test
