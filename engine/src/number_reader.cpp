@@ -1,0 +1,150 @@
+#include "number_reader.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "fault_policy.h"
+
+namespace quenmar::detail {
+
+namespace {
+
+constexpr std::int64_t kSaturatedExponent = 5120;
+// Far beyond any exponent that matters; keeps the arithmetic on written exponents in range.
+constexpr std::int64_t kExponentCap = 1000000000;
+// A double's halfway points need at most 768 significant digits; more only act as a sticky digit.
+constexpr std::size_t kKeptDigits = 780;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A literal taken apart: its mantissa digits read as one integer, times ten to DecimalExponent.
+struct TLiteral {
+    bool Negative = false;
+    std::string Digits;
+    std::int64_t DecimalExponent = 0;
+};
+
+enum class TConversion { Finite, Infinite, OutOfRange };
+
+// Converts with correct rounding. A decimal exponent at the saturation bounds gives infinity or
+// 0 whatever the digits; other values beyond the double range are OutOfRange.
+TConversion Convert(const TLiteral& Literal, double& Value) {
+    const double sign = Literal.Negative ? -1.0 : 1.0;
+    if (Literal.DecimalExponent >= kSaturatedExponent) {
+        Value = sign * std::numeric_limits<double>::infinity();
+        return TConversion::Infinite;
+    }
+    std::size_t first = Literal.Digits.find_first_not_of('0');
+    if (Literal.DecimalExponent <= -kSaturatedExponent || first == std::string::npos) {
+        Value = sign * 0.0;
+        return TConversion::Finite;
+    }
+    const std::size_t significant = Literal.Digits.size() - first;
+    // The value lies in [10^(magnitude-1), 10^magnitude).
+    const std::int64_t magnitude = static_cast<std::int64_t>(significant) + Literal.DecimalExponent;
+    if (magnitude > 309) return TConversion::OutOfRange;
+    if (magnitude < -400) {
+        Value = sign * 0.0;
+        return TConversion::Finite;
+    }
+    std::string text = "0.";
+    if (significant <= kKeptDigits) {
+        text.append(Literal.Digits, first, std::string::npos);
+    } else {
+        text.append(Literal.Digits, first, kKeptDigits);
+        if (Literal.Digits.find_first_not_of('0', first + kKeptDigits) != std::string::npos)
+            text.push_back('1');
+    }
+    text += 'E';
+    text += std::to_string(magnitude);
+    double magnitudeValue = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), magnitudeValue);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (magnitude > 0) return TConversion::OutOfRange;
+        magnitudeValue = 0;  // too small even for a denormal
+    }
+    Value = sign * magnitudeValue;
+    return TConversion::Finite;
+}
+
+std::int64_t AppendExponentDigit(std::int64_t Exponent, char Digit) {
+    return Exponent >= kExponentCap ? Exponent : Exponent * 10 + (Digit - '0');
+}
+
+}  // namespace
+
+bool ReadFixedDotNumber(std::string_view Text, double& Value) {
+    TLiteral literal;
+    std::size_t i = 0;
+    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) literal.Negative = Text[i++] == '-';
+    if (i >= Text.size()) return false;
+    for (; i < Text.size() && IsDigit(Text[i]); ++i) literal.Digits += Text[i];
+    std::int64_t fractionDigits = 0;
+    if (i < Text.size() && Text[i] == '.') {
+        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits)
+            literal.Digits += Text[i];
+    }
+    std::int64_t written = 0;
+    if (i < Text.size() && (Text[i] == 'E' || Text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+            negativeExponent = Text[i++] == '-';
+        if (i >= Text.size() || !IsDigit(Text[i])) return false;
+        for (; i < Text.size() && IsDigit(Text[i]); ++i)
+            written = AppendExponentDigit(written, Text[i]);
+        if (negativeExponent) written = -written;
+    }
+    if (i != Text.size()) return false;
+    literal.DecimalExponent = written - fractionDigits;
+    if (Convert(literal, Value) == TConversion::OutOfRange) RaiseOverflow();
+    return true;
+}
+
+bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value) {
+    while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
+    while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
+    TLiteral literal;
+    std::size_t i = 0;
+    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) literal.Negative = Text[i++] == '-';
+    const std::size_t mantissaStart = i;
+    for (; i < Text.size() && IsDigit(Text[i]); ++i) literal.Digits += Text[i];
+    std::int64_t fractionDigits = 0;
+    if (i < Text.size() && Text[i] == Separator) {
+        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits)
+            literal.Digits += Text[i];
+    }
+    if (i == mantissaStart) return false;  // neither a digit nor the separator
+    std::int64_t written = 0;
+    if (i < Text.size() && (Text[i] == 'E' || Text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
+            negativeExponent = Text[i++] == '-';
+        // Digits are taken only while the exponent is below 500; then the text must end.
+        for (; i < Text.size() && IsDigit(Text[i]) && written < 500; ++i)
+            written = written * 10 + (Text[i] - '0');
+        if (negativeExponent) written = -written;
+    }
+    if (i != Text.size()) return false;
+    literal.DecimalExponent = written - fractionDigits;
+    double value = 0;
+    if (Convert(literal, value) != TConversion::Finite) return false;
+    Value = value;
+    return true;
+}
+
+bool ReadNumber(std::string_view Text, bool PascalNumberformat, char Separator, double& Value) {
+    if (Text == "PI" || Text == "-PI") {
+        // The double nearest to pi, 400921FB54442D18 hexadecimal.
+        constexpr double kPi = 3.141592653589793;
+        Value = Text[0] == '-' ? -kPi : kPi;
+        return true;
+    }
+    return PascalNumberformat ? ReadFixedDotNumber(Text, Value)
+                              : ReadLocaleNumber(Text, Separator, Value);
+}
+
+}  // namespace quenmar::detail

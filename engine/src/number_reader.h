@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace quenmar::detail {
+
+// The fixed-dot reader: [sign] digits [. digits] [E [sign] digits], every part but the exponent's
+// digits optional, at least one character after the sign. A decimal exponent of 5120 or more is
+// infinity and one of -5120 or less is 0, whatever the digits; any other value beyond the double
+// range raises EOverflow.
+bool ReadFixedDotNumber(std::string_view Text, double& Value);
+
+// The locale reader: [sign] digits [Separator digits], with a digit or the separator before an
+// optional exponent whose digits may be missing. Refuses, without raising, every text it cannot
+// read and every value beyond the double range.
+bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value);
+
+// "PI" and "-PI", then the reader the number format chooses.
+bool ReadNumber(std::string_view Text, bool PascalNumberformat, char Separator, double& Value);
+
+}  // namespace quenmar::detail

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "quenmar/name_table.h"
+#include "quenmar/step_list.h"
+#include "recogniser_index.h"
+#include "recogniser_memo.h"
+
+namespace quenmar::detail {
+
+// "(" counts +1 and ")" counts -1; true when the total is 0.
+bool BracketsBalance(std::string_view Text);
+
+// A name table seen through string views, refusing most texts by their length alone.
+template <typename TValue>
+class TNameIndex {
+public:
+    template <typename TTable>
+    explicit TNameIndex(const TTable& Table) {
+        for (const auto& [name, value] : Table.Items()) {
+            FNames.emplace(name, value);
+            if (FLengths.size() <= name.size()) FLengths.resize(name.size() + 1, false);
+            FLengths[name.size()] = true;
+        }
+    }
+
+    const TValue* Find(std::string_view Name) const {
+        if (Name.size() >= FLengths.size() || !FLengths[Name.size()]) return nullptr;
+        const auto found = FNames.find(Name);
+        return found == FNames.end() ? nullptr : &found->second;
+    }
+
+    const std::unordered_map<std::string_view, TValue>& Names() const { return FNames; }
+
+private:
+    std::unordered_map<std::string_view, TValue> FNames;
+    std::vector<bool> FLengths;
+};
+
+// The term recogniser over one prepared expression (upper case, no blanks). Each routine decides
+// whether a piece of that expression is a term of its class, and writes its outputs the way the
+// literal backtracking search would, also when it answers no.
+//
+// The literal search is exponential in chains of left-grouping operators, so pieces are answered
+// once and remembered, and inside the search a split point is tried only where it could hold:
+// both pieces balanced, and no binary "+" or "-", "*", "/" or "^" standing where the operand's
+// class cannot hold it. Both shortcuts only skip attempts that fail without reading a literal
+// that could raise a fault, so answers, outputs and faults are those of the literal search.
+// Nested pieces are answered without recursing on the machine stack once per bracket level.
+class TRecogniser {
+public:
+    // Every text handed to the routines must be a piece of Root, which must outlive the
+    // recogniser, as must the tables. Shortcuts false keeps only the remembering of answers;
+    // tests compare the two.
+    TRecogniser(std::string_view Root, const TVariableTable& Variables,
+                const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                bool PascalNumberformat, bool Shortcuts = true);
+
+    // Raises EOverflow for a fixed-dot literal beyond the double range.
+    bool ReadNumber(std::string_view Text, double& NumberValue) const;
+    // The variable's value cell, or nullptr.
+    double* FindVariable(std::string_view Text) const;
+    TStepProc FindFunction1(std::string_view Name) const;
+    TStepProc FindFunction2(std::string_view Name) const;
+
+    bool IsWholeTerm(std::string_view& Text);
+    bool RecogniseBracketed(std::string_view Text, std::string_view& Inner);
+    bool RecogniseNegation(std::string_view Text, std::string_view& Operand);
+    bool RecogniseSum(std::string_view Text, std::string_view& Left, std::string_view& Right);
+    bool RecogniseDifference(std::string_view Text, std::string_view& Left,
+                             std::string_view& Right);
+    bool RecogniseProduct(std::string_view Text, std::string_view& Left, std::string_view& Right);
+    bool RecogniseIntQuotient(std::string_view Text, std::string_view& Left,
+                              std::string_view& Right);
+    bool RecogniseRemainder(std::string_view Text, std::string_view& Left, std::string_view& Right);
+    bool RecogniseQuotient(std::string_view Text, std::string_view& Left, std::string_view& Right);
+    // Raises EInvalidOp for a literal exponent whose integer part does not fit 32 bits.
+    bool RecognisePower(std::string_view Text, std::string_view& Base, std::string_view& Exponent,
+                        TStepKind& Kind);
+    bool RecogniseCall1(std::string_view Text, std::string_view& Argument);
+    bool RecogniseCall2(std::string_view Text, std::string_view& Argument1,
+                        std::string_view& Argument2);
+    bool SplitArguments(std::string_view Inside, std::string_view& Argument1,
+                        std::string_view& Argument2);
+
+    // The routines and the operand checks of the split positions, as remembered.
+    enum TRoutine : std::uint8_t {
+        rWholeTerm = 1,
+        rBracketed,
+        rNegation,
+        rSum,
+        rDifference,
+        rProduct,
+        rIntQuotient,
+        rRemainder,
+        rQuotient,
+        rPower,
+        rCall1,
+        rCall2,
+        cNonSum,          // left of "+" and "-"
+        cSumRight,        // right of "+"
+        cFactorRight,     // right of "-" and "*"
+        cLeftFactor,      // left of "*", "/", DIV and MOD
+        cPowerOperand,    // right of "/", DIV and MOD
+        cBase,            // left of "^"
+        cExponent,        // right of "^"
+        cNegationOperand  // after a leading "-"
+    };
+
+private:
+    TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeNegation(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputePower(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeCall1(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeCall2(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeSplitArguments(std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome ComputeOperand(TRoutine Check, std::int32_t Start, std::int32_t End, bool Top);
+
+    // A routine asked from a routine: remembered, and from the top through Resolve.
+    TOutcome Ask(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
+    TOutcome Eval(TRoutine Routine, std::int32_t Start, std::int32_t End);
+    TOutcome Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End);
+    bool Shortcuts(std::int32_t Start, std::int32_t End) const;
+    bool CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
+
+    std::string_view Piece(TRange Range) const {
+        return FText.substr(Range.Start, Range.End - Range.Start);
+    }
+    std::int32_t StartOf(std::string_view Text) const;
+    bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
+
+    std::string_view FText;
+    TNameIndex<double*> FVariables;
+    TNameIndex<TStepProc> FFunctions1, FFunctions2;
+    bool FPascalNumberformat;
+    char FSeparator;
+    TTextIndex FIndex;
+    bool FShortcuts;
+    bool FNamesHoldDiv = false, FNamesHoldMod = false;
+    TOutcomeMemo FMemo;
+    int FNesting = 0;
+};
+
+}  // namespace quenmar::detail

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quenmar::detail {
+
+// The positions of one operator in the text, also grouped by bracket depth, so a search can
+// visit only the positions where both pieces of a split could balance.
+class TOccurrences {
+public:
+    void Add(std::int32_t Position, std::int32_t Depth);
+    // Sorts the depth groups; call once after the last Add.
+    void Finish();
+
+    // All positions in [Low, High), in text order.
+    std::pair<const std::int32_t*, const std::int32_t*> Within(std::int32_t Low,
+                                                               std::int32_t High) const;
+    // The positions at Depth in [Low, High], in text order.
+    std::pair<const std::pair<std::int32_t, std::int32_t>*,
+              const std::pair<std::int32_t, std::int32_t>*>
+    AtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
+    // The first or last position at Depth in [Low, High], or -1.
+    std::int32_t FirstAtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
+    std::int32_t LastAtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
+
+private:
+    std::vector<std::int32_t> FAll;
+    std::vector<std::pair<std::int32_t, std::int32_t>> FByDepth;  // (depth, position)
+};
+
+// What the recogniser needs to know about the whole prepared text, computed once per compile:
+// bracket depths, operator positions, the plus and minus signs that can only be binary
+// operators, and the literals whose reading might raise a fault.
+struct TTextIndex {
+    TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator);
+
+    std::string_view Text;
+    // Depth[i]: "(" minus ")" over the characters before position i.
+    std::vector<std::int32_t> Depth;
+    // NextBracket[i]: the first "(" at or after i, or the text's length.
+    std::vector<std::int32_t> NextBracket;
+    TOccurrences Plus, Minus, Times, Slash, Caret, Comma, Div, Mod;
+    // Plus and minus signs that no term can hold inside it: binary operators between two
+    // terms. BinaryPlus holds the plus signs among them, BinaryPlusMinus both.
+    TOccurrences BinaryPlus, BinaryPlusMinus;
+    // Prefix counts of characters in literals that might overflow, or might be an exponent of
+    // "^" beyond the 32-bit range; a piece without such characters cannot raise while it is read.
+    std::vector<std::int32_t> RiskyBefore;
+
+    bool Balanced(std::int32_t Start, std::int32_t End) const { return Depth[Start] == Depth[End]; }
+    bool Quiet(std::int32_t Start, std::int32_t End) const {
+        return RiskyBefore[End] == RiskyBefore[Start];
+    }
+};
+
+}  // namespace quenmar::detail
