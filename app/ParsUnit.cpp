@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -264,8 +265,11 @@ void TForm1::SpeedButton3Click() { Memo1->clear(); }
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Font1Click() {
+    // The dialog lists real families only; "Courier New" may be a substitute's alias here.
+    QFont current = Memo1->font();
+    current.setFamily(QFontInfo(current).family());
     bool confirmed = false;
-    const QFont font = QFontDialog::getFont(&confirmed, Memo1->font(), this, QString(),
+    const QFont font = QFontDialog::getFont(&confirmed, current, this, QString(),
                                             QFontDialog::DontUseNativeDialog);
     if (confirmed) Memo1->setFont(font);
 }

@@ -8,9 +8,15 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "application_windows.h"
+
+// Readable QStrings in the messages of failed checks.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}
 
 namespace quenmar::test {
 
