@@ -1,0 +1,38 @@
+// Evaluation allocates nothing: a counting global allocator watches whole reads of Value.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "quenmar/parser.h"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+
+TEST(Evaluation, AllocatesNothing) {
+    quenmar::TParser parser;
+    for (const char* text : {"x", "5", "-x*y+t^2-(1/(x+1))", "sin(x)*cos(y)+max(x,y)-logn(2,8)",
+                             "x^3.5+2^-3+x MOD 3+x DIV 2", "random(1)+rnd(10)+ph(x)+arg(x,y)"}) {
+        std::string expression = text;
+        std::erase(expression, ' ');
+        parser.SetExpression(expression);
+        parser.SetX(1.5);
+        parser.SetY(2.5);
+        const long before = allocations.load();
+        for (int read = 0; read < 100; ++read) {
+            parser.SetX(read + 0.5);
+            (void)parser.Value();
+        }
+        EXPECT_EQ(allocations.load() - before, 0) << text;
+    }
+}

@@ -1,0 +1,137 @@
+// The parser component: expression text, compile errors and their event, variables.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/parser.h"
+
+using namespace quenmar;
+
+TEST(ParserComponent, StartsEmpty) {
+    TParser parser;
+    EXPECT_EQ(parser.Value(), 0);
+    EXPECT_EQ(parser.Expression(), "");
+    EXPECT_TRUE(parser.PascalNumberformat());
+    for (const char* name : {"A", "B", "C", "D", "E", "X", "Y", "T", "x", "t"})
+        EXPECT_TRUE(parser.Variables().Contains(name)) << name;
+    EXPECT_EQ(parser.Variables().Count(), 8u);
+}
+
+TEST(ParserComponent, CompilesOnSetAndEvaluatesOnEveryRead) {
+    TParser parser;
+    parser.SetExpression("x*2");
+    parser.AssignVariable("x", 3);
+    EXPECT_EQ(parser.Value(), 6);
+    parser.AssignVariable("X", 4);
+    EXPECT_EQ(parser.Value(), 8);
+    parser.SetExpression("");
+    EXPECT_EQ(parser.Steps(), nullptr);
+    EXPECT_EQ(parser.Value(), 0);
+}
+
+TEST(ParserComponent, ACompileErrorIsRaisedWithoutAHandler) {
+    TParser parser;
+    parser.SetExpression("1+2");
+    EXPECT_THROW(parser.SetExpression("1+"), ESyntaxError);
+    EXPECT_EQ(parser.Expression(), "1+");
+    EXPECT_EQ(parser.Steps(), nullptr);
+    EXPECT_EQ(parser.Value(), 0);
+}
+
+TEST(ParserComponent, ACompileErrorGoesToTheHandlerOnce) {
+    TParser parser;
+    int calls = 0;
+    std::string message;
+    TCustomParser* sender = nullptr;
+    parser.OnParserError = [&](TCustomParser& Sender, const Exception& E) {
+        ++calls;
+        sender = &Sender;
+        message = E.Message;
+    };
+    parser.SetExpression("(1+2");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(sender, &parser);
+    EXPECT_EQ(message, "Missing brackets in expression");
+    EXPECT_EQ(parser.Expression(), "(1+2");
+    EXPECT_EQ(parser.Value(), 0);
+}
+
+TEST(ParserComponent, EvaluationFaultsBypassTheHandler) {
+    TParser parser;
+    int calls = 0;
+    parser.OnParserError = [&](TCustomParser&, const Exception&) { ++calls; };
+    parser.SetExpression("1/x");
+    EXPECT_THROW(parser.Value(), EZeroDivide);
+    parser.SetX(2);
+    EXPECT_EQ(parser.Value(), 0.5);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST(Variables, AssigningAPredefinedNameWritesItsField) {
+    TParser parser;
+    double* cell = parser.AssignVariable("x", 5);
+    EXPECT_EQ(parser.X(), 5);
+    EXPECT_EQ(*cell, 5);
+    parser.SetX(7);
+    EXPECT_EQ(*cell, 7);
+}
+
+TEST(Variables, IdentifiersBecomeUserVariablesInUpperCase) {
+    TParser parser;
+    double* first = parser.AssignVariable("a1", 23);
+    double* second = parser.AssignVariable("A1", 24);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(*first, 24);
+    for (const char* name : {"_", "F", "MODE", "x_2", "Zeta9"}) {
+        EXPECT_NO_THROW(parser.AssignVariable(name, 1)) << name;
+        EXPECT_TRUE(parser.Variables().Contains(UpperCaseAscii(name))) << name;
+    }
+    EXPECT_TRUE(parser.Variables().Items().count("ZETA9"));
+}
+
+TEST(Variables, BadNamesRaiseWithTheUpperCasedName) {
+    struct Case {
+        const char* name;
+        const char* message;
+    } cases[] = {{"1x", "1X"}, {"", ""}, {"a-b", "A-B"}, {"\xe4x", "\xe4X"}, {"x y", "X Y"}};
+    for (const Case& c : cases) {
+        TParser parser;
+        try {
+            parser.AssignVariable(c.name, 1);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const EBadName& error) {
+            EXPECT_EQ(error.Message, c.message);
+        }
+        EXPECT_EQ(parser.Variables().Count(), 8u) << c.name;
+    }
+}
+
+TEST(Variables, ABareComponentAddsPredefinedNamesOnFirstUse) {
+    TCustomParser parser;
+    EXPECT_EQ(parser.Variables().Count(), 0u);
+    double* cell = parser.AssignVariable("t", 2);
+    EXPECT_EQ(parser.Variables().Count(), 1u);
+    EXPECT_EQ(parser.AssignVariable("T", 3), cell);
+    EXPECT_EQ(parser.Functions1().Count(), 0u);
+}
+
+TEST(Variables, ANewVariableIsSeenByLaterCompilesAndNewValuesWithoutRecompiling) {
+    TParser parser;
+    parser.AssignVariable("rate", 2);
+    parser.SetExpression("rate*rate+x");
+    EXPECT_EQ(parser.Value(), 4);
+    parser.AssignVariable("RATE", 3);
+    EXPECT_EQ(parser.Value(), 9);
+}
+
+// The same text compiles again on every set; the old list with its cells is released first.
+TEST(ParserComponent, SettingTheSameTextCompilesAgain) {
+    TParser parser;
+    parser.SetExpression("1+2");
+    PCalcStep first = parser.Steps();
+    ASSERT_NE(first, nullptr);
+    parser.SetExpression("1+2");
+    ASSERT_NE(parser.Steps(), nullptr);
+    EXPECT_EQ(parser.Value(), 3);
+}
