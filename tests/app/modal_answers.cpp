@@ -81,7 +81,7 @@ TModalAnswers::TAnswer Cancel() {
     return [](QWidget& Dialog) { CloseDialog(Dialog); };
 }
 
-TModalAnswers::TAnswer Click(QMessageBox::StandardButton Button) {
+TModalAnswers::TAnswer ClickButton(QMessageBox::StandardButton Button) {
     return [Button](QWidget& Dialog) {
         auto* box = qobject_cast<QMessageBox*>(&Dialog);
         ASSERT_NE(box, nullptr) << "a message box was expected";

@@ -43,7 +43,7 @@ TModalAnswers::TAnswer ChooseFile(const QString& Path);
 TModalAnswers::TAnswer Cancel();
 
 // Clicks Button of a message box.
-TModalAnswers::TAnswer Click(QMessageBox::StandardButton Button);
+TModalAnswers::TAnswer ClickButton(QMessageBox::StandardButton Button);
 
 // Presses Key on the dialog, as on the keyboard.
 TModalAnswers::TAnswer Press(int Key);

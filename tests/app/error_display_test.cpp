@@ -1,0 +1,66 @@
+#include "error_display.h"
+
+#include <stdexcept>
+
+#include "app_fixture.h"
+#include "modal_answers.h"
+
+namespace quenmar::test {
+namespace {
+
+// The application title of this test program, "app_tests", by the rule for the program file's
+// name: no folder, cut before the first ".", all but the first character in lower case.
+const QString Title = QStringLiteral("app_tests");
+
+TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
+    const std::pair<std::string, QString> cases[] = {
+        {"Cannot open file /tmp/x.tsk", "Cannot open file /tmp/x.tsk."},
+        {"Error parsing expression:", "Error parsing expression:."},
+        {"Already ends.", "Already ends."},
+        {"Stop!", "Stop!"},
+        {"", ""},
+        {"<b>not markup</b>", "<b>not markup</b>."},
+        {"Cannot open file /tmp/gr\xC3\xBC\xC3\x9F.tsk",
+         "Cannot open file /tmp/gr\u00FC\u00DF.tsk."},
+        {"\xC4"
+         "1",
+         "\u00C4"
+         "1."},  // a worksheet name in its one-byte form
+    };
+    for (const auto& [message, text] : cases) {
+        TShownMessage shown;
+        {
+            TModalAnswers answers({Record(&shown, ClickButton(QMessageBox::Ok))});
+            ShowErrorDisplay(nullptr, message);
+        }
+        EXPECT_EQ(shown.Title, Title);
+        EXPECT_EQ(shown.Text, text) << message;
+        EXPECT_EQ(shown.Icon, QMessageBox::Critical);
+        EXPECT_EQ(shown.Buttons, QMessageBox::Ok);
+        EXPECT_EQ(shown.Format, Qt::PlainText);
+    }
+}
+
+TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
+    EXPECT_TRUE(RunCommand(nullptr, [] {}));
+
+    const std::pair<std::function<void()>, QString> failures[] = {
+        {[] { throw EBadName("1X"); }, "1X."},
+        {[] { throw EZeroDivide(); }, "Floating point division by zero."},
+        {[] { throw std::runtime_error("plain library error"); }, "plain library error."},
+    };
+    for (const auto& [command, text] : failures) {
+        TShownMessage shown;
+        bool finished = true;
+        {
+            TModalAnswers answers({Record(&shown, ClickButton(QMessageBox::Ok))});
+            EXPECT_NO_THROW(finished = RunCommand(nullptr, command));
+        }
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(shown.Text, text);
+        EXPECT_EQ(shown.Title, Title);
+    }
+}
+
+}  // namespace
+}  // namespace quenmar::test

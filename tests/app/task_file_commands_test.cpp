@@ -1,0 +1,278 @@
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <csignal>
+
+#include "app_fixture.h"
+#include "modal_answers.h"
+
+namespace quenmar::test {
+namespace {
+
+class TaskFiles : public AppTest {
+protected:
+    void Open(const QString& Path) {
+        TModalAnswers answers({ChooseFile(Path)});
+        Trigger("Open1");
+    }
+
+    // Saves with the file dialog answered by Path.
+    void SaveAs(const QString& Path) {
+        TModalAnswers answers({ChooseFile(Path)});
+        Trigger("SaveAs1");
+    }
+
+    // The text the error display shows for Message: a "." after a last character above ".".
+    static QString Shown(const QString& Message) { return Message + u'.'; }
+};
+
+TEST_F(TaskFiles, OpenTurnsEveryLineBreakIntoALineAndNamesTheFileInTheCaption) {
+    const std::pair<const char*, std::string> files[] = {
+        {"crlf.tsk", "x=1\r\ny=2\r\n\r\nz"},
+        {"lf.tsk", "x=1\ny=2\n\nz"},
+        {"cr.tsk", "x=1\ry=2\r\rz"},
+        {"mixed.tsk", "x=1\ny=2\r\r\nz"},
+    };
+    for (const auto& [name, bytes] : files) {
+        const QString path = PathOf(QString::fromLatin1(name));
+        WriteBytes(path, bytes);
+        Open(path);
+        EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2\n\nz")) << name;
+        EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+
+        // Saved again, every break is CR LF.
+        Trigger("Save1");
+        EXPECT_EQ(ReadBytes(path), "x=1\r\ny=2\r\n\r\nz") << name;
+    }
+}
+
+TEST_F(TaskFiles, OpenAndSaveGiveBackEveryByteOfTheFile) {
+    std::string bytes = "first line\r\n";
+    for (int code = 0; code < 256; ++code) {
+        if (code != '\r' && code != '\n') bytes += static_cast<char>(code);
+    }
+    bytes += "\r\n\xA0no-break space\r\n";
+    bytes += std::string("after the zero\0\0 and \xFF", 23);
+    const QString path = PathOf(QStringLiteral("bytes.tsk"));
+    WriteBytes(path, bytes);
+    Open(path);
+    EXPECT_TRUE(Worksheet().contains(QStringLiteral("after the zero")));
+    Trigger("Save1");
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST_F(TaskFiles, EmptyWorksheetAndEmptyFileMatch) {
+    const QString path = PathOf(QStringLiteral("empty.tsk"));
+    SaveAs(path);
+    EXPECT_EQ(ReadBytes(path), "");
+    SetWorksheet(QStringLiteral("x=1"));
+    Open(path);
+    EXPECT_EQ(Worksheet(), QString());
+}
+
+TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
+    SetWorksheet(QStringLiteral("y=100\nz=x+y"));
+    const QString path = PathOf(QStringLiteral("new.tsk"));
+    {
+        TModalAnswers answers({[path](QWidget& Dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&Dialog);
+            ASSERT_NE(files, nullptr);
+            EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)"}));
+            EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
+            ChooseFile(path)(Dialog);
+        }});
+        Trigger("Save1");
+    }
+    EXPECT_EQ(ReadBytes(path), "y=100\r\nz=x+y");
+    EXPECT_EQ(Caption(), path) << "a saved file is named without \"Task: \"";
+
+    SetWorksheet(QStringLiteral("y=1"));
+    Trigger("Save1");  // no dialog this time
+    EXPECT_EQ(ReadBytes(path), "y=1");
+    EXPECT_EQ(Caption(), path);
+}
+
+TEST_F(TaskFiles, CancelledDialogsChangeNothing) {
+    SetWorksheet(QStringLiteral("x=1"));
+    for (const char* command : {"Save1", "Save1", "SaveAs1", "Open1"}) {
+        TModalAnswers answers({Cancel()});
+        Trigger(command);
+        EXPECT_EQ(Caption(), QStringLiteral("Quenmar")) << command;
+        EXPECT_EQ(Worksheet(), QStringLiteral("x=1")) << command;
+    }
+    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
+}
+
+TEST_F(TaskFiles, SaveWritesToTheOpenedFileWithoutADialogAndKeepsTheTaskCaption) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    SetWorksheet(QStringLiteral("x=2\n"));
+    Trigger("Save1");
+    EXPECT_EQ(ReadBytes(path), "x=2\r\n");
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+}
+
+TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
+    const QString first = PathOf(QStringLiteral("a.tsk"));
+    const QString second = PathOf(QStringLiteral("b.tsk"));
+    const auto offers = [](const QString& Name) {
+        return [Name](QWidget& Dialog) {
+            auto* edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), Name);
+            qobject_cast<QFileDialog*>(&Dialog)->reject();
+        };
+    };
+    {
+        TModalAnswers answers({offers(QString())});
+        Trigger("SaveAs1");
+    }
+    WriteBytes(first, "x=1");
+    Open(first);
+    {
+        TModalAnswers answers({[&](QWidget& Dialog) {
+            EXPECT_EQ(qobject_cast<QFileDialog*>(&Dialog)->directory(), QDir(Folder.path()));
+            offers(QStringLiteral("a.tsk"))(Dialog);
+        }});
+        Trigger("SaveAs1");
+    }
+    SaveAs(second);
+    EXPECT_EQ(Caption(), second);
+    EXPECT_EQ(ReadBytes(second), "x=1");
+    {
+        TModalAnswers answers({offers(QStringLiteral("b.tsk"))});
+        Trigger("SaveAs1");
+    }
+}
+
+TEST_F(TaskFiles, OverwritingAnExistingFileIsAskedFirst) {
+    const QString path = PathOf(QStringLiteral("old.tsk"));
+    WriteBytes(path, "old");
+    SetWorksheet(QStringLiteral("new"));
+    {
+        // No keeps the file and returns to the file dialog, which is then cancelled.
+        TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::No), Cancel()});
+        Trigger("SaveAs1");
+    }
+    EXPECT_EQ(ReadBytes(path), "old");
+    EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
+    {
+        TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::Yes)});
+        Trigger("SaveAs1");
+    }
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(Caption(), path);
+}
+
+TEST_F(TaskFiles, ClearKeepsTheFileNameSoSaveWritesAnEmptyFile) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1\r\ny=2");
+    Open(path);
+    Click("SpeedButton3");
+    EXPECT_EQ(Worksheet(), QString());
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+    Trigger("Save1");
+    EXPECT_EQ(ReadBytes(path), "");
+}
+
+TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
+    const QString opened = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(opened, "x=1");
+    Open(opened);
+    SetWorksheet(QStringLiteral("edited"));
+    const QString missing = PathOf(QStringLiteral("missing.tsk"));
+    {
+        TModalAnswers answers({ChooseFile(missing),
+                               ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
+        Trigger("Open1");
+    }
+    EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened);
+    Trigger("Save1");
+    EXPECT_EQ(ReadBytes(opened), "edited") << "the task file is still the opened one";
+}
+
+TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
+    const QString blocker = PathOf(QStringLiteral("plain"));
+    WriteBytes(blocker, "not a folder");
+    const QString path = blocker + QStringLiteral("/x.tsk");
+    SetWorksheet(QStringLiteral("x=1"));
+    TShownMessage shown;
+    {
+        TModalAnswers answers({[&](QWidget& Dialog) {
+                                   auto* edit =
+                                       Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                                   qobject_cast<QFileDialog*>(&Dialog)->setDirectory(Folder.path());
+                                   edit->setText(QStringLiteral("plain/x.tsk"));
+                                   QTest::keyClick(edit, Qt::Key_Return);
+                               },
+                               ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+        Trigger("SaveAs1");
+    }
+    EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
+    EXPECT_EQ(ReadBytes(blocker), "not a folder");
+}
+
+// Lets files grow to Limit bytes only, as a nearly full disk would, while it lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t Limit) {
+        getrlimit(RLIMIT_FSIZE, &FSaved);
+        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = FSaved;
+        limited.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &FSaved);
+        std::signal(SIGXFSZ, FSignal);
+    }
+
+private:
+    rlimit FSaved{};
+    void (*FSignal)(int) = nullptr;
+};
+
+TEST_F(TaskFiles, AFailedWriteReportsAStreamErrorAndKeepsTheOldFile) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    SetWorksheet(QString(5000, u'y'));
+    {
+        TFileSizeLimit nearlyFull(1000);
+        TModalAnswers answers({ExpectError(Shown(QStringLiteral("Stream write error")))});
+        Trigger("Save1");
+    }
+    EXPECT_EQ(ReadBytes(path), "x=1") << "the previous file survives";
+    EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList({"a.tsk"}))
+        << "no temporary file is left behind";
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+}
+
+TEST_F(TaskFiles, ACharacterWithoutAByteRefusesTheSaveInsteadOfLosingIt) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    SetWorksheet(QStringLiteral("x=1\n/ price \u20AC 5"));
+    const QString message =
+        Shown(QStringLiteral("Line 2 holds \"\u20AC\" (U+20AC), which a task file cannot store"));
+    {
+        TModalAnswers answers({ExpectError(message)});
+        Trigger("Save1");
+    }
+    EXPECT_EQ(ReadBytes(path), "x=1");
+    {
+        TModalAnswers answers({ExpectError(message)});
+        Trigger("SaveAs1");
+    }
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ price \u20AC 5"));
+}
+
+}  // namespace
+}  // namespace quenmar::test
