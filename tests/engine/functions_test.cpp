@@ -472,3 +472,101 @@ TEST(RandomSource, RandomDoesNotReadItsArgument) {
     step.Proc(&step);
     EXPECT_EQ(dest, std::ldexp(1.0, -32));
 }
+
+namespace {
+
+double Evaluate(TParser& Parser, const std::string& Text) {
+    Parser.SetExpression(Text);
+    return static_cast<double>(Parser.Value());
+}
+
+}  // namespace
+
+// Calls compiled by the parser component, written in any case, nested, and mixed with operators.
+TEST(FunctionCalls, CompileToTheirRoutinesAndEvaluate) {
+    const struct {
+        std::string text;
+        double expected;
+    } cases[] = {
+        {"Ln(10)", 2.302585092994046},
+        {"LogN(10,100)", 2},
+        {"logn(2,POWER(2,10))", 10},
+        {"IntPower(2,3)", 8},
+        {"Power(2.1,3.4)", 12.460790720747172},
+        {"sin(90*2*Pi/360)", 1},
+        {"MAX(MIN(1,2),3)", 3},
+        {"Min(1,2)-max(1,2)", -1},
+        {"Trunc(5.789)+Int(-5.7)", 0},
+        {"Sqr(4)+sqrt(4)", 18},
+        {"sin(cos(exp(-0.3)))", 0.6727479204618587},
+        {"ARG(-1,0)", 3.141592653589793},
+        {"ph(1)", -2.696766213269815},
+        {"ceil(-2.5)*floor(2.5)", -4},
+        {"heav(0)+sign(-3)+zero(1E-300)", 1},
+        {"cotan(1)*tan(1)", 1},
+    };
+    TParser parser;
+    for (const auto& c : cases) {
+        const double result = Evaluate(parser, c.text);
+        EXPECT_LE(UlpsApart(result, c.expected), 1)
+            << c.text << " gave " << testing::PrintToString(result);
+    }
+}
+
+// A name stands for one argument count only.
+TEST(FunctionCalls, WrongArgumentCountsDoNotCompile) {
+    TParser parser;
+    for (const char* text : {"ARG(1)", "LOGN(8)", "SIN(1,2)", "MAX(1,2,3)"})
+        EXPECT_THROW(parser.SetExpression(text), ESyntaxError) << text;
+}
+
+TEST(FunctionCalls, FaultsLeaveTheReadingOfTheValue) {
+    const struct {
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        {"LN(0)", kZeroDivide},     {"ln(-1)", kInvalidOp},         {"SQRT(-1)", kInvalidOp},
+        {"COTAN(0)", kZeroDivide},  {"TAN(1E19)", kInvalidOp},      {"PH(2E9)", kInvalidOp},
+        {"EXP(710)", kOverflow},    {"SINH(-711)", kOverflow},      {"LOGN(0,-8)", kInvalidOp},
+        {"LOGN(1,2)", kZeroDivide}, {"1+exp(-ln(0))", kZeroDivide}, {"SQR(1E200)", kOverflow},
+    };
+    TParser parser;
+    for (const auto& c : cases) {
+        parser.SetExpression(c.text);
+        EXPECT_EQ(FaultOf([&] { parser.Value(); }), c.fault) << c.text;
+    }
+}
+
+// Steps run in list order, deepest level first, and every run of a drawing step draws again.
+TEST(RandomCalls, DrawInListOrder) {
+    const double first = std::ldexp(1.0, -32), second = 0.031379939522594213,
+                 third = 0.8610484672244638;
+    TParser parser;
+    SetRandomSeed(0);
+    // The RANDOM inside SIN sits one level deeper and draws first; the sine of 2^-32 is 2^-32 to
+    // double precision. The other order would give about 0.0313747.
+    EXPECT_DOUBLE_EQ(Evaluate(parser, "RANDOM(1)+SIN(RANDOM(1))"), second + first);
+
+    SetRandomSeed(0);
+    EXPECT_EQ(Evaluate(parser, "RANDOM(RND(5))"), second);
+    EXPECT_EQ(RandomSeed(), 134775814u);  // two draws
+
+    SetRandomSeed(0);
+    parser.SetExpression("Rnd(100)");
+    EXPECT_EQ(parser.Value(), 100 * first);
+    EXPECT_EQ(parser.Value(), 100 * second);
+
+    // One sequence for the whole process, whichever component draws.
+    TParser other;
+    EXPECT_EQ(Evaluate(other, "random(0)"), third);
+}
+
+// The argument is evaluated even though RANDOM ignores it; its fault stops the list before the
+// draw.
+TEST(RandomCalls, ArgumentIsEvaluatedFirst) {
+    TParser parser;
+    SetRandomSeed(0);
+    parser.SetExpression("RANDOM(1/0)");
+    EXPECT_EQ(FaultOf([&] { parser.Value(); }), kZeroDivide);
+    EXPECT_EQ(RandomSeed(), 0u);
+}
