@@ -25,9 +25,14 @@ QString DecodeMessage(const std::string& Bytes) {
 
 void ShowErrorDisplay(QWidget* Parent, const std::string& Message) {
     const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
+    // A message may break its lines with a lone CR (the syntax error does), which a label would
+    // run together.
+    QString text = DecodeMessage(ErrorDisplayText(Message));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
     QMessageBox box(QMessageBox::Critical,
-                    DecodeMessage(ApplicationTitle(programPath.toStdString())),
-                    DecodeMessage(ErrorDisplayText(Message)), QMessageBox::Ok, Parent);
+                    DecodeMessage(ApplicationTitle(programPath.toStdString())), text,
+                    QMessageBox::Ok, Parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

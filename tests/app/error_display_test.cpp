@@ -16,6 +16,7 @@ TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
     const std::pair<std::string, QString> cases[] = {
         {"Cannot open file /tmp/x.tsk", "Cannot open file /tmp/x.tsk."},
         {"Error parsing expression:", "Error parsing expression:."},
+        {"Error parsing expression:\rX\rZ", "Error parsing expression:\nX\nZ."},
         {"Already ends.", "Already ends."},
         {"Stop!", "Stop!"},
         {"", ""},

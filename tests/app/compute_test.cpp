@@ -1,0 +1,149 @@
+#include <QApplication>
+
+#include "app_fixture.h"
+#include "modal_answers.h"
+#include "quenmar/decimal_separator.h"
+#include "quenmar/functions.h"
+
+namespace quenmar::test {
+namespace {
+
+class Compute : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        // Results are written with "." and RANDOM starts its sequence anew, as in a fresh run
+        // on a system whose settings name ".".
+        SetDecimalSeparator('.');
+        SetRandomSeed(0);
+    }
+
+    void ComputeWorksheet() { Click("SpeedButton1"); }
+
+    // Computes a worksheet whose line fails and returns the error display's text.
+    QString ComputeFailing() {
+        TShownMessage shown;
+        {
+            TModalAnswers answers({Record(&shown, ClickButton(QMessageBox::Ok))});
+            ComputeWorksheet();
+        }
+        EXPECT_EQ(shown.Icon, QMessageBox::Critical);
+        return shown.Text;
+    }
+};
+
+TEST_F(Compute, TheExamplesGiveTheirDocumentedResults) {
+    const QStringList computed = {
+        "x=1+2*sin(0.7) : 2.28843537447538",
+        "y=100 : 100",
+        "z=x+y : 102.288435374475",
+        "/ some comment if needed",
+        "y=x*10 : 22.8843537447538",
+        "x= : 0",
+        "a1=Ln(10) : 2.30258509299405",
+        "a2=Log2(10) : 3.32192809488736",
+        "a3=Log10(10) : 1",
+        "a4=LogN(10,100) : 2",
+        "a5=IntPower(2,3) : 8",
+        "a6=Power(2.1,3.4) : 12.4607907207472",
+        "/ argument for sin, cos, tan, cotan in radians, so sin(90 deg) is",
+        "sin(90 * 2*Pi/360) : 1",
+        "Min(1,2) : 1",
+        "Max(1,2) : 2",
+        "Abs(-1) : 1",
+        "Trunc(5.789) : 5",
+        "Int(5.7) : 5",
+        "Sqr(4) : 16",
+        "Sqrt(4) : 2",
+        "RANDOM(1) : 2.3283064365387E-10",
+        "Rnd(100) : 3.13799395225942",
+        "exp(1) : 2.71828182845905",
+        "sin(cos(exp(-0.3))) : 0.672747920461859",
+    };
+    Click("SpeedButton2");
+    Child<QWidget>("BitBtn1")->setFocus();
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet().split('\n'), computed);
+    EXPECT_TRUE(Memo().hasFocus()) << "the editor gets the focus back";
+
+    // Computed again, only the two random lines change.
+    ComputeWorksheet();
+    const QStringList again = Worksheet().split('\n');
+    ASSERT_EQ(again.size(), computed.size());
+    for (qsizetype i = 0; i < computed.size(); ++i) {
+        if (i == 21 || i == 22) {
+            EXPECT_NE(again[i], computed[i]) << i;
+        } else {
+            EXPECT_EQ(again[i], computed[i]) << i;
+        }
+    }
+}
+
+TEST_F(Compute, VariablesLastForTheWholeRun) {
+    SetWorksheet(QStringLiteral("a1=7"));
+    ComputeWorksheet();
+    Click("SpeedButton3");
+    SetWorksheet(QStringLiteral("a1*2"));
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), QStringLiteral("a1*2 : 14"));
+}
+
+TEST_F(Compute, AFailingLineEndsTheCommandKeepsEarlierResultsAndGetsTheCaret) {
+    SetWorksheet(QStringLiteral("x=2\ny=x*3 : 99\nq+1 : 5\nz=1 : 7\n/ note: kept"));
+    Memo().moveCursor(QTextCursor::End);
+    EXPECT_EQ(ComputeFailing(), QStringLiteral("Error parsing expression:\nQ\n1."));
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=2 : 2\ny=x*3 : 6\nq+1\nz=1 : 7\n/ note: kept"));
+    EXPECT_EQ(Memo().textCursor().blockNumber(), 2);
+    EXPECT_EQ(Memo().textCursor().positionInBlock(), 0);
+}
+
+TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1x=5", "1X."},
+        {"=5", ""},
+        {"1/0", "Floating point division by zero."},
+        {"7 mod 0", "Division by zero."},
+        {"sqrt(-1)", "Invalid floating point operation."},
+    };
+    for (const auto& [line, text] : cases) {
+        SetWorksheet(QString::fromLatin1(line));
+        EXPECT_EQ(ComputeFailing(), QString::fromLatin1(text)) << line;
+        EXPECT_EQ(Worksheet(), QString::fromLatin1(line)) << "no result for the failing line";
+    }
+}
+
+TEST_F(Compute, CharactersOutsideTheTaskFileBytesSurvive) {
+    SetWorksheet(QStringLiteral("/ price in \u20AC: old\n/ no\u00A0break : old\nx=1 : 0"));
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), QStringLiteral("/ price in \u20AC\n/ no\u00A0break\nx=1 : 1"));
+
+    // In a formula such a character is an error, never silently dropped or replaced.
+    SetWorksheet(QStringLiteral("y=2\u20AC : 5"));
+    EXPECT_EQ(ComputeFailing(), QStringLiteral("Error parsing expression:\n2?."));
+    EXPECT_EQ(Worksheet(), QStringLiteral("y=2\u20AC"));
+}
+
+TEST_F(Compute, ResultsUseTheDecimalSeparatorOfTheLocale) {
+    SetDecimalSeparator(',');
+    SetWorksheet(QStringLiteral("1/4"));
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), QStringLiteral("1/4 : 0,25"));
+
+    // The settings are read again when the system announces a change.
+    QEvent change(QEvent::LocaleChange);
+    QApplication::sendEvent(&Form(), &change);
+    const QString system = QLocale::system().decimalPoint();
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), QStringLiteral("1/4 : 0") + (system.size() == 1 ? system : ".") + "25");
+}
+
+TEST_F(Compute, OneUndoTakesTheWholeComputationBack) {
+    SetWorksheet(QStringLiteral("x=1\ny=2"));
+    ComputeWorksheet();
+    ASSERT_EQ(Worksheet(), QStringLiteral("x=1 : 1\ny=2 : 2"));
+    Memo().undo();
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2"));
+}
+
+}  // namespace
+}  // namespace quenmar::test
