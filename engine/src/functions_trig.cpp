@@ -12,17 +12,17 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kHalfPi = kPi / 2;
 constexpr long double kTwoPi = kPi * 2;
-// ARG answers a point on the vertical axis with these doubles, not with a rounded kHalfPi
-// computation; they are bit patterns 3FF921FB54442D18 and BFF921FB54442D18.
+// ARG answers a point on the vertical axis with the double nearest pi/2 (bit pattern
+// 3FF921FB54442D18) or its negation, without computing anything.
 constexpr double kHalfPiDouble = 1.5707963267948966;
 
-// The sine and tangent of the unit reduce arguments below 2^63 only. Beyond it sine and cosine
-// answer 0 while tangent and cotangent fault.
+// Arguments from 2^63 on lie outside the range where the trigonometric functions reduce them:
+// there sine and cosine answer 0 while tangent and cotangent fault.
 constexpr long double kReductionLimit = 0x1p63L;
 
 bool Reducible(long double X) { return std::fabs(X) < kReductionLimit; }
 
-// Tangent of an argument the unit can reduce; anything else (an infinity included) is invalid.
+// Tangent of a reducible argument; anything else (an infinity included) is invalid.
 long double CheckedTan(long double X) {
     if (!Reducible(X)) RaiseInvalidOp();
     return std::tan(X);
