@@ -11,17 +11,6 @@ namespace quenmar::detail {
 
 namespace {
 
-// Routines in progress on the machine stack before a deeper piece is answered on its own: keeps
-// the stack small however deeply brackets and chains nest.
-constexpr int kMaxNesting = 400;
-
-// Thrown to unwind to Resolve when the nesting limit is reached; the piece is answered first
-// and the search that asked for it is then run again, now finding the answer remembered.
-struct TDeepPiece {
-    TRecogniser::TRoutine Routine;
-    std::int32_t Start, End;
-};
-
 using R = TRecogniser;
 
 // How the binary routines split: the operator's positions, its width, and the checks of the
@@ -140,7 +129,7 @@ bool BracketsBalance(std::string_view Text) {
 
 TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
                          const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                         bool PascalNumberformat, bool Shortcuts)
+                         bool PascalNumberformat, TRecogniserOptions Options)
     : FText(Root),
       FVariables(Variables),
       FFunctions1(Functions1),
@@ -148,7 +137,8 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FPascalNumberformat(PascalNumberformat),
       FSeparator(DecimalSeparator()),
       FIndex(Root, PascalNumberformat, FSeparator),
-      FShortcuts(Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))) {
+      FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
+      FMaxNesting(Options.MaxNesting) {
     auto survey = [&](std::string_view name) {
         if (!IsPlainName(name)) FShortcuts = false;
         FNamesHoldDiv = FNamesHoldDiv || name.find("DIV") != std::string_view::npos;
@@ -270,39 +260,51 @@ TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End
     return Top ? Resolve(Routine, Start, End) : Eval(Routine, Start, End);
 }
 
+// Too many routines in progress: the search unwinds to Resolve, which answers the pieces that
+// were in progress innermost first, each with the pieces inside it remembered; that is the order
+// in which the search would have finished them. Unwinding keeps the machine stack small however
+// deeply brackets and chains nest. While it unwinds nothing is read or remembered, and every
+// routine answers no at once.
 TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
+    if (FUnwinding) return {};
     if (Shortcuts(Start, End) && CannotHold(Routine, Start, End)) return {};
     const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
     if (const TOutcome* known = FMemo.Find(key)) return *known;
-    if (FNesting >= kMaxNesting) throw TDeepPiece{Routine, Start, End};
-    struct TNestingGuard {
-        int& Nesting;
-        explicit TNestingGuard(int& n) : Nesting(n) { ++Nesting; }
-        ~TNestingGuard() { --Nesting; }
-    } guard(FNesting);
+    if (FInProgress.size() >= FMaxNesting) {
+        FUnwinding = true;
+        FUnfinished = FInProgress;
+        FUnfinished.push_back({Routine, Start, End});
+        return {};
+    }
+    FInProgress.push_back({Routine, Start, End});
+    struct TFinish {
+        std::vector<TPiece>& InProgress;
+        ~TFinish() { InProgress.pop_back(); }
+    } finish{FInProgress};
     const TOutcome outcome = Compute(Routine, Start, End, false);
+    if (FUnwinding) return {};
     FMemo.Insert(key, outcome);
     return outcome;
 }
 
 TOutcome TRecogniser::Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End) {
-    std::vector<TDeepPiece> pending;
-    try {
-        return Eval(Routine, Start, End);
-    } catch (const TDeepPiece& deeper) {
-        pending = {TDeepPiece{Routine, Start, End}, deeper};
-    }
-    // Every piece answered here is one the search asked for next, so faults come in its order.
+    std::vector<TPiece> pending{{Routine, Start, End}};
     for (;;) {
-        const TDeepPiece piece = pending.back();
-        try {
-            const TOutcome outcome = Eval(piece.Routine, piece.Start, piece.End);
-            pending.pop_back();
-            if (pending.empty()) return outcome;
-        } catch (const TDeepPiece& deeper) {
-            pending.push_back(deeper);
+        const TPiece piece = pending.back();
+        const TOutcome outcome = Eval(piece.Routine, piece.Start, piece.End);
+        if (FUnwinding) {
+            FUnwinding = false;
+            // The unfinished pieces start with the one just asked, which is pending already.
+            pending.insert(pending.end(), FUnfinished.begin() + 1, FUnfinished.end());
+            continue;
         }
+        pending.pop_back();
+        if (pending.empty()) return outcome;
     }
+}
+
+bool TRecogniser::ReadLiteral(std::string_view Text, double& Value) const {
+    return !FUnwinding && ReadNumber(Text, Value);
 }
 
 bool TRecogniser::Shortcuts(std::int32_t Start, std::int32_t End) const {
@@ -316,8 +318,8 @@ bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t 
     if (Start >= End || !FIndex.Balanced(Start, End)) return true;
     const char separator = FPascalNumberformat ? '.' : FSeparator;
     const char first = FText[Start], last = FText[End - 1];
-    if (std::string_view("*/^)").find(first) != std::string_view::npos) return true;
-    if (std::string_view("*/^(").find(last) != std::string_view::npos) return true;
+    if (first == '*' || first == '/' || first == '^' || first == ')') return true;
+    if (last == '*' || last == '/' || last == '^' || last == '(') return true;
     if ((first == ',' || last == ',') && separator != ',') return true;
     // Only a locale literal such as "1E+" ends with a sign.
     if ((last == '+' || last == '-') && FPascalNumberformat) return true;
@@ -329,8 +331,28 @@ bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t 
         return list.FirstAtDepth(depth, Start + 1, End - 1) >= 0;
     };
     switch (Routine) {
+        case rBracketed:
+            return first != '(' || last != ')';
         case rNegation:
             return first != '-';
+        // A split needs its operator at the piece's own depth, a call its bracket.
+        case rSum:
+            return !holdsBinary(FIndex.Plus);
+        case rDifference:
+            return !holdsBinary(FIndex.Minus);
+        case rProduct:
+            return !holdsBinary(FIndex.Times);
+        case rQuotient:
+            return !holdsBinary(FIndex.Slash);
+        case rPower:
+            return !holdsBinary(FIndex.Caret);
+        case rIntQuotient:
+            return FIndex.Div.FirstAtDepth(depth, Start + 1, End - 3) < 0;
+        case rRemainder:
+            return FIndex.Mod.FirstAtDepth(depth, Start + 1, End - 3) < 0;
+        case rCall1:
+        case rCall2:
+            return FIndex.NextBracket[Start] == Start || last != ')';
         case cNonSum:
             return holdsBinary(FIndex.BinaryPlus);
         case cFactorRight:
@@ -385,12 +407,12 @@ TOutcome TRecogniser::ComputeWholeTerm(std::int32_t Start, std::int32_t End, boo
     const std::string_view text = Piece({Start, End});
     outcome.Out1 = {Start, End};
     double value;
-    outcome.Yes = ReadNumber(text, value) || FindVariable(text);
+    outcome.Yes = ReadLiteral(text, value) || FindVariable(text);
     for (const TRoutine routine : kWholeTermClasses) {
-        if (outcome.Yes) return outcome;
+        if (outcome.Yes || FUnwinding) return outcome;
         outcome.Yes = Ask(routine, Start, End, Top).Yes;
     }
-    if (outcome.Yes) return outcome;
+    if (outcome.Yes || FUnwinding) return outcome;
     return ComputeBracketed(Start, End, Top);
 }
 
@@ -432,10 +454,12 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
         outcome.Out2 = {at + width, End};
         if (!FIndex.Balanced(Start, at) || !FIndex.Balanced(at + width, End)) return kNext;
         const TOutcome left = Ask(rule.Left, Start, at, Top);
+        if (FUnwinding) return kRefuse;
         if (!left.Yes) return kNext;
         outcome.Out1 = left.Out1;
         if (at + width == End) return kNext;  // an empty right piece is never accepted
         const TOutcome right = Ask(rule.Right, at + width, End, Top);
+        if (FUnwinding) return kRefuse;
         if (!right.Yes) return kNext;
         outcome.Out2 = right.Out1;
         outcome.Yes = true;
@@ -502,9 +526,11 @@ TOutcome TRecogniser::ComputePower(std::int32_t Start, std::int32_t End, bool To
         outcome.Out2 = {at + 1, End};
         if (!FIndex.Balanced(Start, at) || !FIndex.Balanced(at + 1, End)) return kNext;
         const TOutcome base = Ask(cBase, Start, at, Top);
+        if (FUnwinding) return kRefuse;
         if (!base.Yes) return kNext;
         outcome.Out1 = base.Out1;
         const TOutcome exponent = Ask(cExponent, at + 1, End, Top);
+        if (FUnwinding) return kRefuse;
         if (!exponent.Yes) return kNext;
         outcome.Out2 = exponent.Out1;
         outcome.Kind = exponent.Kind;
@@ -544,10 +570,12 @@ TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End
         if (at == Start || at == End - 1) return kRefuse;
         outcome.Out1 = {Start, at};
         const TOutcome first = Ask(rWholeTerm, Start, at, Top);
+        if (FUnwinding) return kRefuse;
         if (!first.Yes) return kNext;
         outcome.Out1 = first.Out1;
         outcome.Out2 = {at + 1, End};
         const TOutcome second = Ask(rWholeTerm, at + 1, End, Top);
+        if (FUnwinding) return kRefuse;
         if (!second.Yes) return kNext;
         outcome.Out2 = second.Out1;
         outcome.Yes = true;
@@ -584,15 +612,17 @@ TOutcome TRecogniser::ComputeOperand(TRoutine Check, std::int32_t Start, std::in
         return inner.Yes;
     };
     if (Check == cExponent) {
-        if (ReadNumber(text, value)) return accept(PowerKindOf(value));
+        if (ReadLiteral(text, value)) return accept(PowerKindOf(value));
         if (FindVariable(text) || bracketed()) return accept();
     } else if (Check == cNegationOperand) {
-        if (bracketed() || ReadNumber(text, value) || FindVariable(text)) return accept();
+        if (bracketed() || ReadLiteral(text, value) || FindVariable(text)) return accept();
     } else {
-        if (FindVariable(text) || ReadNumber(text, value) || bracketed()) return accept();
+        if (FindVariable(text) || ReadLiteral(text, value) || bracketed()) return accept();
     }
-    for (const TRoutine routine : ClassesOf(Check))
+    for (const TRoutine routine : ClassesOf(Check)) {
+        if (FUnwinding) break;
         if (Ask(routine, Start, End, Top).Yes) return accept();
+    }
     return outcome;
 }
 

@@ -41,6 +41,14 @@ private:
     std::vector<bool> FLengths;
 };
 
+// How the recogniser searches; tests vary these to compare the ways.
+struct TRecogniserOptions {
+    // Skip split points that cannot hold; without, only answers are remembered.
+    bool Shortcuts = true;
+    // Routines in progress on the machine stack before a deeper piece is answered on its own.
+    std::size_t MaxNesting = 400;
+};
+
 // The term recogniser over one prepared expression (upper case, no blanks). Each routine decides
 // whether a piece of that expression is a term of its class, and writes its outputs the way the
 // literal backtracking search would, also when it answers no.
@@ -54,11 +62,10 @@ private:
 class TRecogniser {
 public:
     // Every text handed to the routines must be a piece of Root, which must outlive the
-    // recogniser, as must the tables. Shortcuts false keeps only the remembering of answers;
-    // tests compare the two.
+    // recogniser, as must the tables.
     TRecogniser(std::string_view Root, const TVariableTable& Variables,
                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                bool PascalNumberformat, bool Shortcuts = true);
+                bool PascalNumberformat, TRecogniserOptions Options = {});
 
     // Raises EOverflow for a fixed-dot literal beyond the double range.
     bool ReadNumber(std::string_view Text, double& NumberValue) const;
@@ -111,6 +118,11 @@ public:
         cNegationOperand  // after a leading "-"
     };
 
+    struct TPiece {
+        TRoutine Routine;
+        std::int32_t Start, End;
+    };
+
 private:
     TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
@@ -128,6 +140,8 @@ private:
     TOutcome Eval(TRoutine Routine, std::int32_t Start, std::int32_t End);
     TOutcome Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End);
     bool Shortcuts(std::int32_t Start, std::int32_t End) const;
+    // ReadNumber inside the search: reads nothing while the search unwinds.
+    bool ReadLiteral(std::string_view Text, double& Value) const;
     bool CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
 
     std::string_view Piece(TRange Range) const {
@@ -145,7 +159,10 @@ private:
     bool FShortcuts;
     bool FNamesHoldDiv = false, FNamesHoldMod = false;
     TOutcomeMemo FMemo;
-    int FNesting = 0;
+    std::size_t FMaxNesting;
+    std::vector<TPiece> FInProgress;
+    bool FUnwinding = false;
+    std::vector<TPiece> FUnfinished;
 };
 
 }  // namespace quenmar::detail

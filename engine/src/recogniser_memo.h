@@ -39,7 +39,7 @@ public:
     }
 
     void Insert(std::uint64_t Key, const TOutcome& Value) {
-        if (2 * (FCount + 1) > FSlots.size()) Grow();
+        if (10 * (FCount + 1) > 7 * FSlots.size()) Grow();
         std::size_t i = Home(Key);
         while (FSlots[i].Key != 0 && FSlots[i].Key != Key) i = (i + 1) & FMask;
         if (FSlots[i].Key == 0) ++FCount;

@@ -1,0 +1,363 @@
+// The term recogniser: what each routine answers and what it leaves in its outputs, checked on
+// the worked examples and against a literal backtracking search on many random texts.
+#include "recogniser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quenmar/decimal_separator.h"
+#include "quenmar/exceptions.h"
+#include "recogniser_fixture.h"
+#include "recogniser_reference.h"
+
+using namespace quenmar;
+using detail::TRecogniser;
+
+namespace {
+
+constexpr std::string_view kUntouched = "<untouched>";
+
+const char* KindName(TStepKind Kind) {
+    static const char* const names[] = {"Variable",  "Constant",    "Negate",    "Add",
+                                        "Subtract",  "Multiply",    "Divide",    "Modulo",
+                                        "IntDivide", "IntPower",    "Power",     "Square",
+                                        "Cube",      "FourthPower", "Function1", "Function2"};
+    return names[Kind];
+}
+
+// The routines by name, as the compiler and the whole-term test call them.
+const std::vector<std::string> kRoutines = {"Whole",      "Bracketed", "Negation",    "Sum",
+                                            "Difference", "Product",   "IntQuotient", "Remainder",
+                                            "Quotient",   "Power",     "Call1",       "Call2"};
+
+// Runs Routine on Text (a piece of the recogniser's root) and renders the answer, the outputs
+// and the kind, or the fault that escaped.
+std::string RunRoutine(TRecogniser& R, const std::string& Routine, std::string_view Text) {
+    std::string_view out1 = kUntouched, out2 = kUntouched;
+    TStepKind kind = skVariable;
+    bool yes = false;
+    try {
+        if (Routine == "Whole") {
+            out1 = Text;
+            yes = R.IsWholeTerm(out1);
+        } else if (Routine == "Bracketed")
+            yes = R.RecogniseBracketed(Text, out1);
+        else if (Routine == "Negation")
+            yes = R.RecogniseNegation(Text, out1);
+        else if (Routine == "Sum")
+            yes = R.RecogniseSum(Text, out1, out2);
+        else if (Routine == "Difference")
+            yes = R.RecogniseDifference(Text, out1, out2);
+        else if (Routine == "Product")
+            yes = R.RecogniseProduct(Text, out1, out2);
+        else if (Routine == "IntQuotient")
+            yes = R.RecogniseIntQuotient(Text, out1, out2);
+        else if (Routine == "Remainder")
+            yes = R.RecogniseRemainder(Text, out1, out2);
+        else if (Routine == "Quotient")
+            yes = R.RecogniseQuotient(Text, out1, out2);
+        else if (Routine == "Power")
+            yes = R.RecognisePower(Text, out1, out2, kind);
+        else if (Routine == "Call1")
+            yes = R.RecogniseCall1(Text, out1);
+        else if (Routine == "Call2")
+            yes = R.RecogniseCall2(Text, out1, out2);
+    } catch (const Exception& fault) {
+        return "raises " + fault.Message;
+    }
+    return std::string(yes ? "yes" : "no") + " [" + std::string(out1) + "] [" + std::string(out2) +
+           "] " + KindName(kind);
+}
+
+std::string RunLiteral(reference::TLiteralSearch& L, const std::string& Routine,
+                       const std::string& Text) {
+    std::string out1(kUntouched), out2(kUntouched);
+    TStepKind kind = skVariable;
+    bool yes = false;
+    using S = reference::TLiteralSearch;
+    try {
+        if (Routine == "Whole") {
+            out1 = Text;
+            yes = L.WholeTerm(out1);
+        } else if (Routine == "Bracketed")
+            yes = L.Bracketed(Text, out1);
+        else if (Routine == "Negation")
+            yes = L.Negation(Text, out1);
+        else if (Routine == "Sum")
+            yes = L.Split(S::Sum, Text, out1, out2);
+        else if (Routine == "Difference")
+            yes = L.Split(S::Difference, Text, out1, out2);
+        else if (Routine == "Product")
+            yes = L.Split(S::Product, Text, out1, out2);
+        else if (Routine == "IntQuotient")
+            yes = L.Split(S::IntQuotient, Text, out1, out2);
+        else if (Routine == "Remainder")
+            yes = L.Split(S::Remainder, Text, out1, out2);
+        else if (Routine == "Quotient")
+            yes = L.Split(S::Quotient, Text, out1, out2);
+        else if (Routine == "Power")
+            yes = L.Power(Text, out1, out2, kind);
+        else if (Routine == "Call1")
+            yes = L.Call1(Text, out1);
+        else if (Routine == "Call2")
+            yes = L.Call2(Text, out1, out2);
+    } catch (const Exception& fault) {
+        return "raises " + fault.Message;
+    }
+    if (Routine == "Whole" && !yes) out1 = Text;
+    return std::string(yes ? "yes" : "no") + " [" + out1 + "] [" + out2 + "] " + KindName(kind);
+}
+
+// The first class that accepts Text in the compiler's order, with its operands.
+std::string Classify(TRecogniser& R, std::string_view Text) {
+    if (R.FindVariable(Text)) return "variable";
+    double value;
+    if (R.ReadNumber(Text, value)) return "number " + std::to_string(value);
+    for (const std::string routine : {"Negation", "Sum", "Difference", "Product", "IntQuotient",
+                                      "Remainder", "Quotient", "Power", "Call1", "Call2"}) {
+        const std::string outcome = RunRoutine(R, routine, Text);
+        if (outcome.rfind("yes", 0) == 0) return routine + outcome.substr(3);
+    }
+    return "no term";
+}
+
+class TRecogniserTest : public ::testing::Test {
+protected:
+    test_support::TTables Tables;
+
+    TRecogniser Make(const std::string& Text, bool Pascal = true,
+                     detail::TRecogniserOptions Options = {}) {
+        return TRecogniser(Text, Tables.Variables, Tables.Functions1, Tables.Functions2, Pascal,
+                           Options);
+    }
+};
+
+class TSeparatorGuard {
+public:
+    explicit TSeparatorGuard(char Separator) : FSaved(DecimalSeparator()) {
+        SetDecimalSeparator(Separator);
+    }
+    ~TSeparatorGuard() { SetDecimalSeparator(FSaved); }
+
+private:
+    char FSaved;
+};
+
+}  // namespace
+
+TEST_F(TRecogniserTest, WorkedExamplesAreRecognisedAsDescribed) {
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"1+2*3", "Sum [1] [2*3] Variable"},
+        {"A-B-C", "Difference [A-B] [C] Variable"},
+        {"A/B/C", "Quotient [A/B] [C] Variable"},
+        {"A-B+C", "Sum [A-B] [C] Variable"},
+        {"A*B/C*D", "Product [A] [B/C*D] Variable"},
+        {"A/B*C/D", "Product [A/B] [C/D] Variable"},
+        {"-X*Y", "Product [-X] [Y] Variable"},
+        {"-X^2", "Negation [X^2] [<untouched>] Variable"},
+        {"-2^2", "Negation [2^2] [<untouched>] Variable"},
+        {"(-2)^2", "Power [-2] [2] Square"},
+        {"2^-3", "Power [2] [-3] IntPower"},
+        {"X^0.5", "Power [X] [0.5] Power"},
+        {"X^Y", "Power [X] [Y] Power"},
+        {"X^(2)", "Power [X] [2] Power"},
+        {"2^3^2", "no term"},
+        {"A*-B", "no term"},
+        {"A+-B", "no term"},
+        {"A--B", "no term"},
+        {"1/-X", "no term"},
+        {"A*-2", "Product [A] [-2] Variable"},
+        {"2--3", "Difference [2] [-3] Variable"},
+        {"1DIV-2", "IntQuotient [1] [-2] Variable"},
+        {"--5", "Negation [-5] [<untouched>] Variable"},
+        {"---5", "no term"},
+        {"1E-5+1", "Sum [1E-5] [1] Variable"},
+        {"X-1E-5*2", "Difference [X] [1E-5*2] Variable"},
+        {"1E+5+1", "Sum [1E+5] [1] Variable"},
+        {"XMOD3", "Remainder [X] [3] Variable"},
+        {"E", "variable"},
+        {"E+1", "number 0.000000"},
+        {"E3", "number 0.000000"},
+        {"1+E+1", "Sum [1] [E+1] Variable"},
+        {"E+1+1", "Sum [E] [1+1] Variable"},
+        {"SIN(COS(EXP(-0.3)))", "Call1 [COS(EXP(-0.3))] [<untouched>] Variable"},
+        {"MAX(MIN(1,2),3)", "Call2 [MIN(1,2)] [3] Variable"},
+        {"MAX(1,2,3)", "no term"},
+        {"SIN()", "no term"},
+        {"X(2)", "no term"},
+        {")X(", "no term"},
+        {"(X)+(Y)", "Sum [X] [Y] Variable"},
+        {"+5+3", "no term"},
+        {"-5+3", "Sum [-5] [3] Variable"},
+        {"XDIV", "no term"},
+        {"X^2.0", "Power [X] [2.0] Square"},
+        {"X^+2", "Power [X] [+2] Square"},
+        {"X^E2", "Power [X] [E2] IntPower"},
+        {"X^PI", "Power [X] [PI] Power"},
+        {"X^3", "Power [X] [3] Cube"},
+        {"X^4", "Power [X] [4] FourthPower"},
+        {"X^1", "Power [X] [1] IntPower"},
+        {"X^0", "Power [X] [0] IntPower"},
+        {"-PI", "number -3.141593"},
+        {"--PI", "Negation [-PI] [<untouched>] Variable"},
+        {"7DIV2*2", "Product [7DIV2] [2] Variable"},
+        {"6*5MOD4", "Product [6] [5MOD4] Variable"},
+        {"A*(-B)", "Product [A] [-B] Variable"},
+        {"2++3", "Sum [2] [+3] Variable"},
+        {"+X", "no term"},
+    };
+    for (const Case& c : cases) {
+        TRecogniser r = Make(c.text);
+        EXPECT_EQ(Classify(r, c.text), c.expected) << c.text;
+    }
+}
+
+TEST_F(TRecogniserTest, BracketsAreStrippedWhenTheInnerTextIsATerm) {
+    struct Case {
+        std::string text, routine, expected;
+    } cases[] = {
+        {"((X))", "Whole", "yes [X] [<untouched>] Variable"},
+        {"((X))", "Bracketed", "yes [X] [<untouched>] Variable"},
+        {"(X)+(Y)", "Bracketed", "no [X)+(Y] [<untouched>] Variable"},
+        {"()", "Bracketed", "no [] [<untouched>] Variable"},
+        {"X", "Bracketed", "no [<untouched>] [<untouched>] Variable"},
+        {"SIN((X))", "Call1", "yes [X] [<untouched>] Variable"},
+        {"MAX((1),((2)))", "Call2", "yes [1] [2] Variable"},
+        {"-(X+Y)", "Negation", "yes [X+Y] [<untouched>] Variable"},
+        {"-(X+Y", "Negation", "no [(X+Y] [<untouched>] Variable"},
+    };
+    for (const Case& c : cases) {
+        TRecogniser r = Make(c.text);
+        EXPECT_EQ(RunRoutine(r, c.routine, c.text), c.expected) << c.routine << " " << c.text;
+    }
+}
+
+// A routine that answers no leaves what its last attempt wrote; the compiler's error message
+// shows it.
+TEST_F(TRecogniserTest, RefusingRoutinesLeaveTheirLastAttemptInTheOutputs) {
+    struct Case {
+        std::string text, routine, expected;
+    } cases[] = {
+        {"2+-X", "Sum", "no [2] [-X] Variable"},
+        {"2+-X", "Difference", "no [2+] [X] Variable"},
+        {"2^3^2", "Power", "no [2^3] [2] Variable"},
+        {"MAX(1,2,3)", "Call2", "no [1,2] [2,3] Variable"},
+        {"SIN()", "Call1", "no [] [<untouched>] Variable"},
+        {"SIN(Z)", "Call1", "no [Z] [<untouched>] Variable"},
+        {"+5+3", "Sum", "no [<untouched>] [<untouched>] Variable"},
+        {"X+", "Sum", "no [<untouched>] [<untouched>] Variable"},
+        {"(X)+Z", "Sum", "no [X] [Z] Variable"},
+        {"XDIV", "IntQuotient", "no [X] [] Variable"},
+        {"DIVX", "IntQuotient", "no [<untouched>] [<untouched>] Variable"},
+        {"-Z", "Negation", "no [Z] [<untouched>] Variable"},
+        {"Z", "Negation", "no [<untouched>] [<untouched>] Variable"},
+        {"(1+2)*Z", "Product", "no [1+2] [Z] Variable"},
+        {"(1+2)^Z", "Power", "no [1+2] [Z] Variable"},
+        {"Z(1,2)", "Call2", "no [<untouched>] [<untouched>] Variable"},
+        {"MAX(1,2", "Call2", "no [<untouched>] [<untouched>] Variable"},
+        {"MAX(,1)", "Call2", "no [<untouched>] [<untouched>] Variable"},
+        {"MAX(1,2,)", "Call2", "no [1] [2,] Variable"},
+    };
+    for (const Case& c : cases) {
+        TRecogniser r = Make(c.text);
+        EXPECT_EQ(RunRoutine(r, c.routine, c.text), c.expected) << c.routine << " " << c.text;
+    }
+}
+
+TEST_F(TRecogniserTest, LiteralFaultsEscapeWhereTheLiteralIsRead) {
+    struct Case {
+        std::string text, routine, expected;
+    } cases[] = {
+        {"X^3E9", "Power", "raises Invalid floating point operation"},
+        {"X^-2147483649", "Power", "raises Invalid floating point operation"},
+        {"X^-2147483648.5", "Power", "yes [X] [-2147483648.5] Power"},
+        {"X^2147483647", "Power", "yes [X] [2147483647] IntPower"},
+        {"X^1E6000", "Power", "raises Invalid floating point operation"},
+        {"1E309", "Whole", "raises Floating point overflow"},
+        {"1E400DIV", "IntQuotient", "raises Floating point overflow"},
+        // Read inside an attempt that fails on its other piece all the same.
+        {"1E400+Z", "Sum", "raises Floating point overflow"},
+        {"Z+1E400", "Sum", "no [Z] [1E400] Variable"},
+        {"1E6000", "Whole", "yes [1E6000] [<untouched>] Variable"},
+    };
+    for (const Case& c : cases) {
+        TRecogniser r = Make(c.text);
+        EXPECT_EQ(RunRoutine(r, c.routine, c.text), c.expected) << c.routine << " " << c.text;
+    }
+}
+
+TEST_F(TRecogniserTest, LocaleReaderChangesWhatIsANumber) {
+    TSeparatorGuard comma(',');
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"MAX(1,5)", "Call2 [1] [5] Variable"},
+        {"MAX(1,5,2)", "Call2 [1] [5,2] Variable"},
+        {"1,5", "number 1.500000"},
+        {"1E+5+1", "Sum [1E] [5+1] Variable"},
+        {"1E400", "no term"},
+        {"1E", "number 1.000000"},
+    };
+    for (const Case& c : cases) {
+        TRecogniser r = Make(c.text, false);
+        EXPECT_EQ(Classify(r, c.text), c.expected) << c.text;
+    }
+}
+
+TEST_F(TRecogniserTest, AVariableNamedPiShadowsTheNumberButNotItsNegative) {
+    double pi = 3;
+    Tables.Variables.Add("PI", &pi);
+    for (const std::string text : {"PI", "-PI"}) {
+        TRecogniser r = Make(text);
+        EXPECT_EQ(Classify(r, text), text == "PI" ? "variable" : "number -3.141593");
+    }
+}
+
+// The engine's recogniser remembers answers, skips split points that cannot hold and answers
+// deep pieces first; on every piece of many random texts it must answer, write and raise exactly
+// as the literal search does, whichever of these it uses.
+TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
+    static const char* const tokens[] = {"1",   "2",   "X",   "E",     "PI",   "-",  "-",   "+",
+                                         "+",   "*",   "/",   "^",     "(",    "(",  ")",   ")",
+                                         ",",   "DIV", "MOD", "SIN(",  "MAX(", "1E", "1E5", "E+1",
+                                         "2.5", ".",   "3E9", "1E400", "0"};
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<int> tokenCount(1, 7), tokenIndex(0, std::size(tokens) - 1);
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (int sample = 0; sample < 800; ++sample) {
+                std::string text;
+                for (int n = tokenCount(random); n > 0; --n) text += tokens[tokenIndex(random)];
+                for (const detail::TRecogniserOptions options :
+                     {detail::TRecogniserOptions{true, 400}, detail::TRecogniserOptions{false, 400},
+                      detail::TRecogniserOptions{true, 1}}) {
+                    TRecogniser r = Make(text, pascal, options);
+                    for (std::size_t start = 0; start < text.size(); ++start) {
+                        for (std::size_t end = start + 1; end <= text.size(); ++end) {
+                            const std::string piece = text.substr(start, end - start);
+                            const std::string_view view =
+                                std::string_view(text).substr(start, end - start);
+                            for (const std::string& routine : kRoutines) {
+                                ASSERT_EQ(RunRoutine(r, routine, view),
+                                          RunLiteral(literal, routine, piece))
+                                    << routine << " on " << piece << " in " << text
+                                    << (pascal ? " fixed-dot" : " locale ") << separator
+                                    << (options.Shortcuts ? "" : " without shortcuts")
+                                    << " nesting " << options.MaxNesting;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
