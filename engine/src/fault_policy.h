@@ -26,6 +26,21 @@ inline double StoreResult(long double Result, bool OperandInfinite) {
 
 inline bool IsInfinite(long double Value) { return std::isinf(Value); }
 
+// The smallest magnitude that rounds to infinity as a double: the midpoint between the largest
+// double and 2^1024, where the tie goes to the even 2^1024.
+inline constexpr long double kFirstOverflow = 0x1p1024L - 0x1p970L;
+
+// StoreResult for the operator steps, writing Dest itself. The test stays on the extended value,
+// so the finite case is one compare and one store; the operands are only looked at again on the
+// rare non-finite path.
+inline void StoreChecked(double* Dest, long double Result, double A, double B) {
+    if (__builtin_expect(std::fabs(Result) < kFirstOverflow, 1)) {
+        *Dest = static_cast<double>(Result);
+        return;
+    }
+    *Dest = StoreNonFinite(Result, std::isinf(A) || std::isinf(B));
+}
+
 // Truncates toward zero to a signed 32-bit integer; a value that does not fit (an infinity
 // included) is an invalid operation, as the x87 integer store would report it.
 inline std::int32_t TruncToInt32(double Value) {

@@ -22,26 +22,25 @@ void StepNone(PCalcStep) {}
 void StepNegate(PCalcStep Step) { *Step->Dest = -*Step->Arg1; }
 
 void StepAdd(PCalcStep Step) {
-    const long double a = *Step->Arg1, b = *Step->Arg2;
-    *Step->Dest = StoreResult(a + b, IsInfinite(a) || IsInfinite(b));
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    detail::StoreChecked(Step->Dest, static_cast<long double>(a) + b, a, b);
 }
 
 void StepSubtract(PCalcStep Step) {
-    const long double a = *Step->Arg1, b = *Step->Arg2;
-    *Step->Dest = StoreResult(a - b, IsInfinite(a) || IsInfinite(b));
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    detail::StoreChecked(Step->Dest, static_cast<long double>(a) - b, a, b);
 }
 
 void StepMultiply(PCalcStep Step) {
-    const long double a = *Step->Arg1, b = *Step->Arg2;
-    *Step->Dest = StoreResult(a * b, IsInfinite(a) || IsInfinite(b));
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    detail::StoreChecked(Step->Dest, static_cast<long double>(a) * b, a, b);
 }
 
 void StepDivide(PCalcStep Step) {
     const long double a = *Step->Arg1, b = *Step->Arg2;
     const long double q = a / b;
-    const double stored = static_cast<double>(q);
-    if (__builtin_expect(std::isfinite(stored), 1)) {
-        *Step->Dest = stored;
+    if (__builtin_expect(std::fabs(q) < detail::kFirstOverflow, 1)) {
+        *Step->Dest = static_cast<double>(q);
         return;
     }
     // 0/0 and inf/inf are NaN here; an infinite dividend is carried, also over zero.
@@ -131,19 +130,20 @@ void StepIntPower(PCalcStep Step) {
 void StepPower(PCalcStep Step) { *Step->Dest = RealPower(*Step->Arg1, *Step->Arg2); }
 
 void StepSquare(PCalcStep Step) {
-    const long double a = *Step->Arg1;
-    *Step->Dest = StoreResult(a * a, IsInfinite(a));
+    const double a = *Step->Arg1;
+    detail::StoreChecked(Step->Dest, static_cast<long double>(a) * a, a, 0);
 }
 
 void StepCube(PCalcStep Step) {
-    const long double a = *Step->Arg1;
-    *Step->Dest = StoreResult(a * a * a, IsInfinite(a));
+    const double a = *Step->Arg1;
+    const long double extended = a;
+    detail::StoreChecked(Step->Dest, extended * extended * extended, a, 0);
 }
 
 void StepFourthPower(PCalcStep Step) {
-    const long double a = *Step->Arg1;
-    const long double t = a * a;
-    *Step->Dest = StoreResult(t * t, IsInfinite(a));
+    const double a = *Step->Arg1;
+    const long double square = static_cast<long double>(a) * a;
+    detail::StoreChecked(Step->Dest, square * square, a, 0);
 }
 
 TStepProc RoutineOfKind(TStepKind Kind) {
