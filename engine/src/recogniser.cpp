@@ -168,7 +168,7 @@ TStepProc TRecogniser::FindFunction2(std::string_view Name) const {
     return routine ? *routine : nullptr;
 }
 
-// ---- The routines as called from outside: literal search, outputs delivered ----
+// ---- The routines as called from outside, outputs delivered ----
 
 std::int32_t TRecogniser::StartOf(std::string_view Text) const {
     return static_cast<std::int32_t>(Text.data() - FText.data());
@@ -181,8 +181,16 @@ bool TRecogniser::Deliver(const TOutcome& Outcome, std::string_view* Out1,
     return Outcome.Yes;
 }
 
-#define QUENMAR_TOP(Routine, Text) \
-    Compute(Routine, StartOf(Text), StartOf(Text) + static_cast<std::int32_t>((Text).size()), true)
+// A yes and its outputs are the same however the search went, so the remembered answer serves.
+// A no is searched for again literally, for what its last attempt left in the outputs.
+TOutcome TRecogniser::FromOutside(TRoutine Routine, std::string_view Text) {
+    const std::int32_t start = StartOf(Text);
+    const std::int32_t end = start + static_cast<std::int32_t>(Text.size());
+    const TOutcome outcome = Resolve(Routine, start, end);
+    return outcome.Yes ? outcome : Compute(Routine, start, end, true);
+}
+
+#define QUENMAR_TOP(Routine, Text) FromOutside(Routine, Text)
 
 bool TRecogniser::IsWholeTerm(std::string_view& Text) {
     const TOutcome outcome = QUENMAR_TOP(rWholeTerm, Text);

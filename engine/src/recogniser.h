@@ -148,6 +148,7 @@ private:
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
     std::int32_t StartOf(std::string_view Text) const;
+    TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
 
     std::string_view FText;

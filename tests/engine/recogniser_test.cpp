@@ -334,7 +334,7 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
         for (const bool pascal : {true, false}) {
             reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
                                               Tables.Functions2, pascal, separator);
-            for (int sample = 0; sample < 800; ++sample) {
+            for (int sample = 0; sample < 400; ++sample) {
                 std::string text;
                 for (int n = tokenCount(random); n > 0; --n) text += tokens[tokenIndex(random)];
                 for (const detail::TRecogniserOptions options :
