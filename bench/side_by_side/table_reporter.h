@@ -1,0 +1,35 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sbs {
+
+// The console reporter that also keeps every measurement and, at the end, prints the side-by-side
+// tables: per expression both engines' times, the plain C++ floor and the ratio Quenmar/muparser,
+// with the geometric means of the ratios; then Quenmar's times on the adversarial compile cases.
+// Benchmarks are named "<group>/<id>/<engine>"; with repetitions the median is used.
+class TTableReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& Reports) override;
+    void Finalize() override;
+
+private:
+    struct TSeries {
+        std::vector<double> cpuNanoseconds;
+        std::string label;
+    };
+    std::map<std::string, TSeries> FSeries;
+    std::vector<std::string> FExpressionIds;
+    std::vector<std::string> FAdversarialIds;
+
+    // The median time in nanoseconds of "<Group>/<Id>/<Engine>"; 0 when it did not run.
+    double Median(const std::string& Group, const std::string& Id, const std::string& Engine) const;
+    void PrintExpressionTable() const;
+    void PrintAdversarialTable() const;
+};
+
+}  // namespace sbs
