@@ -54,20 +54,22 @@ bool CanBeInsideTerm(std::string_view Text, std::size_t Position, bool Pascal, c
     const char sign = Text[Position];
     const char before = Text[Position - 1];
     const char after = Position + 1 < Text.size() ? Text[Position + 1] : '\0';
-    const bool exponentSign =
-        before == 'E' && (Pascal ? IsDigit(after)
-                                 : Position >= 2 && (IsDigit(Text[Position - 2]) ||
-                                                     Text[Position - 2] == Separator));
+    // The readers take "e" too, although the compiler hands in upper case only.
+    const bool exponentSign = (before == 'E' || before == 'e') &&
+                              (Pascal ? IsDigit(after)
+                                      : Position >= 2 && (IsDigit(Text[Position - 2]) ||
+                                                          Text[Position - 2] == Separator));
     if (exponentSign) return true;
     // DIV ends in "V" and MOD in "D".
     if (!IsOneOf(before, "+-*/^VD")) return false;
     if (sign == '-') return true;  // a negative literal or a negation
     // A plus is only ever the sign of a literal, which goes on with a digit or the point.
-    return IsDigit(after) || (Pascal ? (after == '.' || after == 'E') : after == Separator);
+    return IsDigit(after) ||
+           (Pascal ? (after == '.' || after == 'E' || after == 'e') : after == Separator);
 }
 
 bool IsNumberCharacter(char c, char Separator) {
-    return IsDigit(c) || c == '.' || c == Separator || c == '+' || c == '-' || c == 'E';
+    return IsDigit(c) || c == '.' || c == Separator || c == '+' || c == '-' || c == 'E' || c == 'e';
 }
 
 // A run of literal characters is risky when some piece of it, read as a number, might exceed the
@@ -78,7 +80,7 @@ bool IsRiskyRun(std::string_view Run, bool AfterCaret) {
     for (std::size_t i = 0; i < Run.size(); ++i) {
         digits = IsDigit(Run[i]) ? digits + 1 : 0;
         longestDigits = std::max(longestDigits, digits);
-        if (Run[i] != 'E') continue;
+        if (Run[i] != 'E' && Run[i] != 'e') continue;
         std::size_t j = i + 1;
         if (j < Run.size() && Run[j] == '+') ++j;
         std::int64_t exponent = 0;

@@ -1,0 +1,63 @@
+// The recogniser's shortcuts and its unwinding of deep pieces must not change any answer, output
+// or fault: every routine on the whole input is compared with a search that only remembers
+// answers and keeps all routines on the machine stack.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/parser.h"
+#include "recogniser.h"
+
+namespace {
+
+using quenmar::detail::TRecogniser;
+using quenmar::detail::TRecogniserOptions;
+
+// Every routine's answer and outputs on Text, or the fault that escaped, as one string.
+std::string Answers(const std::string& Text, const quenmar::TParser& Parser, TRecogniserOptions Options) {
+    TRecogniser r(Text, Parser.Variables(), Parser.Functions1(), Parser.Functions2(), true, Options);
+    std::string answers;
+    auto add = [&](bool Yes, std::string_view Out1, std::string_view Out2) {
+        answers += Yes ? "Y" : "N";
+        answers += std::string(Out1) + "\n" + std::string(Out2) + "\n";
+    };
+    const std::string_view text = Text;
+    try {
+        std::string_view a = "-", b = "-";
+        quenmar::TStepKind kind = quenmar::skVariable;
+        std::string_view whole = text;
+        add(r.IsWholeTerm(whole), whole, "");
+        add(r.RecogniseBracketed(text, a), a, "");
+        add(r.RecogniseNegation(text, a), a, "");
+        for (auto routine : {&TRecogniser::RecogniseSum, &TRecogniser::RecogniseDifference,
+                             &TRecogniser::RecogniseProduct, &TRecogniser::RecogniseIntQuotient,
+                             &TRecogniser::RecogniseRemainder, &TRecogniser::RecogniseQuotient}) {
+            a = b = "-";
+            add((r.*routine)(text, a, b), a, b);
+        }
+        a = b = "-";
+        add(r.RecognisePower(text, a, b, kind), a, b);
+        answers += std::to_string(kind);
+        a = b = "-";
+        add(r.RecogniseCall1(text, a), a, "");
+        add(r.RecogniseCall2(text, a, b), a, b);
+    } catch (const quenmar::Exception& fault) {
+        answers += "raises " + fault.Message;
+    }
+    return answers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+    static const quenmar::TParser parser;
+    if (Size > 200) return 0;  // the plain search is polynomial, not linear
+    const std::string text(reinterpret_cast<const char*>(Data), Size);
+    const std::string plain = Answers(text, parser, {false, 1000000});
+    if (Answers(text, parser, {true, 400}) != plain || Answers(text, parser, {true, 1}) != plain ||
+        Answers(text, parser, {false, 1}) != plain)
+        std::abort();
+    return 0;
+}
