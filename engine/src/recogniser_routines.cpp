@@ -1,0 +1,361 @@
+// The recognising routines, one per class of term, and the operand checks of the split positions.
+
+#include <algorithm>
+
+#include "fault_policy.h"
+#include "recogniser.h"
+
+namespace quenmar::detail {
+
+namespace {
+
+using R = TRecogniser;
+
+// How the binary routines split: the operator's positions, its width, and the checks of the
+// left and right pieces (the operand table).
+struct TSplitRule {
+    TOccurrences TTextIndex::*Positions;
+    std::int32_t Width;
+    char Operator;
+    R::TRoutine Left, Right;
+};
+
+const TSplitRule& SplitRuleOf(R::TRoutine Routine) {
+    static const TSplitRule sum{&TTextIndex::Plus, 1, '+', R::cNonSum, R::cSumRight};
+    static const TSplitRule difference{&TTextIndex::Minus, 1, '-', R::cNonSum, R::cFactorRight};
+    static const TSplitRule product{&TTextIndex::Times, 1, '*', R::cLeftFactor, R::cFactorRight};
+    static const TSplitRule intQuotient{&TTextIndex::Div, 3, 'D', R::cLeftFactor, R::cPowerOperand};
+    static const TSplitRule remainder{&TTextIndex::Mod, 3, 'M', R::cLeftFactor, R::cPowerOperand};
+    static const TSplitRule quotient{&TTextIndex::Slash, 1, '/', R::cLeftFactor, R::cPowerOperand};
+    switch (Routine) {
+        case R::rSum:
+            return sum;
+        case R::rDifference:
+            return difference;
+        case R::rProduct:
+            return product;
+        case R::rIntQuotient:
+            return intQuotient;
+        case R::rRemainder:
+            return remainder;
+        default:
+            return quotient;
+    }
+}
+
+// The classes an operand position admits after variable, number and bracketed term.
+struct TClassList {
+    const R::TRoutine* First;
+    const R::TRoutine* Last;
+    const R::TRoutine* begin() const { return First; }
+    const R::TRoutine* end() const { return Last; }
+};
+
+TClassList ClassesOf(R::TRoutine Check) {
+    static constexpr R::TRoutine nonSum[] = {R::rNegation,    R::rDifference, R::rProduct,
+                                             R::rIntQuotient, R::rRemainder,  R::rQuotient,
+                                             R::rPower,       R::rCall1,      R::rCall2};
+    static constexpr R::TRoutine sumRight[] = {R::rSum,         R::rDifference, R::rProduct,
+                                               R::rIntQuotient, R::rRemainder,  R::rQuotient,
+                                               R::rPower,       R::rCall1,      R::rCall2};
+    static constexpr R::TRoutine factorRight[] = {
+        R::rProduct, R::rIntQuotient, R::rRemainder, R::rQuotient, R::rPower, R::rCall1, R::rCall2};
+    static constexpr R::TRoutine leftFactor[] = {R::rNegation, R::rIntQuotient, R::rRemainder,
+                                                 R::rQuotient, R::rPower,       R::rCall1,
+                                                 R::rCall2};
+    static constexpr R::TRoutine powerOperand[] = {R::rPower, R::rCall1, R::rCall2};
+    static constexpr R::TRoutine call[] = {R::rCall1, R::rCall2};
+    switch (Check) {
+        case R::cNonSum:
+            return {std::begin(nonSum), std::end(nonSum)};
+        case R::cSumRight:
+            return {std::begin(sumRight), std::end(sumRight)};
+        case R::cFactorRight:
+            return {std::begin(factorRight), std::end(factorRight)};
+        case R::cLeftFactor:
+            return {std::begin(leftFactor), std::end(leftFactor)};
+        case R::cPowerOperand:
+        case R::cNegationOperand:
+            return {std::begin(powerOperand), std::end(powerOperand)};
+        default:
+            return {std::begin(call), std::end(call)};
+    }
+}
+
+// The whole-term test tries the two-argument call before the one-argument call.
+constexpr R::TRoutine kWholeTermClasses[] = {
+    R::rNegation,  R::rSum,      R::rDifference, R::rProduct, R::rIntQuotient,
+    R::rRemainder, R::rQuotient, R::rPower,      R::rCall2,   R::rCall1};
+
+// The kind of "^" with a literal exponent; an integer part beyond 32 bits raises EInvalidOp.
+TStepKind PowerKindOf(double Exponent) {
+    const std::int32_t n = TruncToInt32(Exponent);
+    if (n != Exponent) return skPower;
+    switch (n) {
+        case 2:
+            return skSquare;
+        case 3:
+            return skCube;
+        case 4:
+            return skFourthPower;
+        default:
+            return skIntPower;
+    }
+}
+
+enum TAttempt { kNext, kRefuse, kHeld };
+
+}  // namespace
+
+TOutcome TRecogniser::Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top) {
+    switch (Routine) {
+        case rWholeTerm:
+            return ComputeWholeTerm(Start, End, Top);
+        case rBracketed:
+            return ComputeBracketed(Start, End, Top);
+        case rNegation:
+            return ComputeNegation(Start, End, Top);
+        case rSum:
+        case rDifference:
+        case rProduct:
+        case rIntQuotient:
+        case rRemainder:
+        case rQuotient:
+            return ComputeSplit(Routine, Start, End, Top);
+        case rPower:
+            return ComputePower(Start, End, Top);
+        case rCall1:
+            return ComputeCall1(Start, End, Top);
+        case rCall2:
+            return ComputeCall2(Start, End, Top);
+        default:
+            return ComputeOperand(Routine, Start, End, Top);
+    }
+}
+
+TOutcome TRecogniser::ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top) {
+    TOutcome outcome;
+    if (Start >= End) return outcome;
+    const std::string_view text = Piece({Start, End});
+    outcome.Out1 = {Start, End};
+    double value;
+    outcome.Yes = ReadLiteral(text, value) || FindVariable(text);
+    for (const TRoutine routine : kWholeTermClasses) {
+        if (outcome.Yes || FUnwinding) return outcome;
+        outcome.Yes = Ask(routine, Start, End, Top).Yes;
+    }
+    if (outcome.Yes || FUnwinding) return outcome;
+    return ComputeBracketed(Start, End, Top);
+}
+
+TOutcome TRecogniser::ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top) {
+    TOutcome outcome;
+    if (End - Start >= 1 && FText[Start] == '(' && FText[End - 1] == ')') {
+        outcome.Out1 = {Start + 1, End - 1};
+        const TOutcome inner = Ask(rWholeTerm, Start + 1, End - 1, Top);
+        if (inner.Yes) {
+            outcome.Out1 = inner.Out1;
+            outcome.Yes = true;
+        }
+    }
+    return outcome;
+}
+
+TOutcome TRecogniser::ComputeNegation(std::int32_t Start, std::int32_t End, bool Top) {
+    TOutcome outcome;
+    if (Start >= End || FText[Start] != '-') return outcome;
+    outcome.Out1 = {Start + 1, End};
+    const TOutcome operand = Ask(cNegationOperand, Start + 1, End, Top);
+    if (operand.Yes) {
+        outcome.Out1 = operand.Out1;
+        outcome.Yes = true;
+    }
+    return outcome;
+}
+
+TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End,
+                                   bool Top) {
+    const TSplitRule& rule = SplitRuleOf(Routine);
+    const TOccurrences& positions = FIndex.*rule.Positions;
+    const std::int32_t width = rule.Width;
+    TOutcome outcome;
+    auto attempt = [&](std::int32_t at) {
+        if (at == Start) return width == 3 || rule.Operator == '-' ? kNext : kRefuse;
+        if (width == 1 && at == End - 1) return kRefuse;
+        outcome.Out1 = {Start, at};
+        outcome.Out2 = {at + width, End};
+        if (!FIndex.Balanced(Start, at) || !FIndex.Balanced(at + width, End)) return kNext;
+        const TOutcome left = Ask(rule.Left, Start, at, Top);
+        if (FUnwinding) return kRefuse;
+        if (!left.Yes) return kNext;
+        outcome.Out1 = left.Out1;
+        if (at + width == End) return kNext;  // an empty right piece is never accepted
+        const TOutcome right = Ask(rule.Right, at + width, End, Top);
+        if (FUnwinding) return kRefuse;
+        if (!right.Yes) return kNext;
+        outcome.Out2 = right.Out1;
+        outcome.Yes = true;
+        return kHeld;
+    };
+
+    if (Top || !Shortcuts(Start, End)) {
+        const auto [first, last] = positions.Within(Start, End - width + 1);
+        for (const std::int32_t* at = first; at != last; ++at)
+            if (attempt(*at) != kNext) break;
+        return outcome;
+    }
+
+    // Only split points at the piece's own depth can balance, and of those only the ones the
+    // operand classes leave open.
+    if (!FIndex.Balanced(Start, End)) return outcome;
+    if (width == 1 && FText[Start] == rule.Operator && rule.Operator != '-') return outcome;
+    const std::int32_t depth = FIndex.Depth[Start];
+    const std::int32_t lastAt = End - width;
+    std::int32_t low = Start + 1, high = lastAt;
+    auto firstBinaryPlus = [&] {
+        const std::int32_t at = FIndex.BinaryPlus.FirstAtDepth(depth, Start + 1, End - 1);
+        return at < 0 ? lastAt : std::min(at, lastAt);
+    };
+    auto single = [&](std::int32_t at) {
+        if (at >= 0) attempt(at);
+        return outcome;
+    };
+    switch (Routine) {
+        case rSum:  // the left piece holds no binary "+"
+            high = firstBinaryPlus();
+            break;
+        case rDifference: {  // nor may the right piece hold a binary "+" or "-"
+            high = firstBinaryPlus();
+            const std::int32_t binary =
+                FIndex.BinaryPlusMinus.LastAtDepth(depth, Start + 1, End - 1);
+            if (binary >= 0) low = std::max(low, binary - 1);
+            break;
+        }
+        case rProduct:  // the left piece holds no "*"
+            return single(positions.FirstAtDepth(depth, low, high));
+        case rQuotient:  // the right piece holds no "/"
+            return single(positions.LastAtDepth(depth, low, high));
+        case rIntQuotient:  // nor DIV or MOD, unless a name has them
+            if (!FNamesHoldDiv) return single(positions.LastAtDepth(depth, low, high));
+            break;
+        case rRemainder:
+            if (!FNamesHoldMod) return single(positions.LastAtDepth(depth, low, high));
+            break;
+        default:
+            break;
+    }
+    const auto [first, last] = positions.AtDepth(depth, low, high);
+    for (const auto* at = first; at != last; ++at)
+        if (attempt(at->second) != kNext) break;
+    return outcome;
+}
+
+TOutcome TRecogniser::ComputePower(std::int32_t Start, std::int32_t End, bool Top) {
+    TOutcome outcome;
+    auto attempt = [&](std::int32_t at) {
+        if (at == Start || at == End - 1) return kRefuse;
+        outcome.Out1 = {Start, at};
+        outcome.Out2 = {at + 1, End};
+        if (!FIndex.Balanced(Start, at) || !FIndex.Balanced(at + 1, End)) return kNext;
+        const TOutcome base = Ask(cBase, Start, at, Top);
+        if (FUnwinding) return kRefuse;
+        if (!base.Yes) return kNext;
+        outcome.Out1 = base.Out1;
+        const TOutcome exponent = Ask(cExponent, at + 1, End, Top);
+        if (FUnwinding) return kRefuse;
+        if (!exponent.Yes) return kNext;
+        outcome.Out2 = exponent.Out1;
+        outcome.Kind = exponent.Kind;
+        outcome.Yes = true;
+        return kHeld;
+    };
+    if (Top || !Shortcuts(Start, End)) {
+        const auto [first, last] = FIndex.Caret.Within(Start, End);
+        for (const std::int32_t* at = first; at != last; ++at)
+            if (attempt(*at) != kNext) break;
+        return outcome;
+    }
+    // A base holds no "^", so only the first one at the piece's depth can split.
+    if (!FIndex.Balanced(Start, End) || FText[Start] == '^') return outcome;
+    const std::int32_t at = FIndex.Caret.FirstAtDepth(FIndex.Depth[Start], Start + 1, End - 1);
+    if (at >= 0) attempt(at);
+    return outcome;
+}
+
+TOutcome TRecogniser::ComputeCall1(std::int32_t Start, std::int32_t End, bool Top) {
+    const std::int32_t bracket = FIndex.NextBracket[Start];
+    if (bracket >= End || bracket == Start) return {};
+    if (!FindFunction1(Piece({Start, bracket}))) return {};
+    return ComputeBracketed(bracket, End, Top);
+}
+
+TOutcome TRecogniser::ComputeCall2(std::int32_t Start, std::int32_t End, bool Top) {
+    const std::int32_t bracket = FIndex.NextBracket[Start];
+    if (bracket >= End || bracket == Start || FText[End - 1] != ')') return {};
+    if (!FindFunction2(Piece({Start, bracket}))) return {};
+    return ComputeSplitArguments(bracket + 1, End - 1, Top);
+}
+
+TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End, bool Top) {
+    TOutcome outcome;
+    auto attempt = [&](std::int32_t at) {
+        if (at == Start || at == End - 1) return kRefuse;
+        outcome.Out1 = {Start, at};
+        const TOutcome first = Ask(rWholeTerm, Start, at, Top);
+        if (FUnwinding) return kRefuse;
+        if (!first.Yes) return kNext;
+        outcome.Out1 = first.Out1;
+        outcome.Out2 = {at + 1, End};
+        const TOutcome second = Ask(rWholeTerm, at + 1, End, Top);
+        if (FUnwinding) return kRefuse;
+        if (!second.Yes) return kNext;
+        outcome.Out2 = second.Out1;
+        outcome.Yes = true;
+        return kHeld;
+    };
+    if (Top || !Shortcuts(Start, End)) {
+        const auto [first, last] = FIndex.Comma.Within(Start, End);
+        for (const std::int32_t* at = first; at != last; ++at)
+            if (attempt(*at) != kNext) break;
+        return outcome;
+    }
+    // A whole term is balanced, so only commas at the inside's own depth can split it.
+    if (!FIndex.Balanced(Start, End)) return outcome;
+    const auto [first, last] = FIndex.Comma.AtDepth(FIndex.Depth[Start], Start, End - 1);
+    for (const auto* at = first; at != last; ++at)
+        if (attempt(at->second) != kNext) break;
+    return outcome;
+}
+
+TOutcome TRecogniser::ComputeOperand(TRoutine Check, std::int32_t Start, std::int32_t End,
+                                     bool Top) {
+    TOutcome outcome;
+    outcome.Out1 = {Start, End};
+    const std::string_view text = Piece(outcome.Out1);
+    double value;
+    auto accept = [&](TStepKind kind = skPower) {
+        outcome.Kind = kind;
+        outcome.Yes = true;
+        return outcome;
+    };
+    auto bracketed = [&] {
+        const TOutcome inner = ComputeBracketed(Start, End, Top);
+        if (inner.Yes) outcome.Out1 = inner.Out1;
+        return inner.Yes;
+    };
+    if (Check == cExponent) {
+        if (ReadLiteral(text, value)) return accept(PowerKindOf(value));
+        if (FindVariable(text) || bracketed()) return accept();
+    } else if (Check == cNegationOperand) {
+        if (bracketed() || ReadLiteral(text, value) || FindVariable(text)) return accept();
+    } else {
+        if (FindVariable(text) || ReadLiteral(text, value) || bracketed()) return accept();
+    }
+    for (const TRoutine routine : ClassesOf(Check)) {
+        if (FUnwinding) break;
+        if (Ask(routine, Start, End, Top).Yes) return accept();
+    }
+    return outcome;
+}
+
+}  // namespace quenmar::detail

@@ -1,0 +1,124 @@
+// How the recogniser searches: remembering answers, unwinding deep nesting, and the facts that
+// let it skip pieces and split points that cannot hold.
+#include "recogniser.h"
+
+namespace quenmar::detail {
+
+TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top) {
+    return Top ? Resolve(Routine, Start, End) : Eval(Routine, Start, End);
+}
+
+// Too many routines in progress: the search unwinds to Resolve, which answers the pieces that
+// were in progress innermost first, each with the pieces inside it remembered; that is the order
+// in which the search would have finished them. Unwinding keeps the machine stack small however
+// deeply brackets and chains nest. While it unwinds nothing is read or remembered, and every
+// routine answers no at once.
+TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
+    if (FUnwinding) return {};
+    if (Shortcuts(Start, End) && CannotHold(Routine, Start, End)) return {};
+    const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
+    if (const TOutcome* known = FMemo.Find(key)) return *known;
+    if (FInProgress.size() >= FMaxNesting) {
+        FUnwinding = true;
+        FUnfinished = FInProgress;
+        FUnfinished.push_back({Routine, Start, End});
+        return {};
+    }
+    FInProgress.push_back({Routine, Start, End});
+    struct TFinish {
+        std::vector<TPiece>& InProgress;
+        ~TFinish() { InProgress.pop_back(); }
+    } finish{FInProgress};
+    const TOutcome outcome = Compute(Routine, Start, End, false);
+    if (FUnwinding) return {};
+    FMemo.Insert(key, outcome);
+    return outcome;
+}
+
+TOutcome TRecogniser::Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End) {
+    std::vector<TPiece> pending{{Routine, Start, End}};
+    for (;;) {
+        const TPiece piece = pending.back();
+        const TOutcome outcome = Eval(piece.Routine, piece.Start, piece.End);
+        if (FUnwinding) {
+            FUnwinding = false;
+            // The unfinished pieces start with the one just asked, which is pending already.
+            pending.insert(pending.end(), FUnfinished.begin() + 1, FUnfinished.end());
+            continue;
+        }
+        pending.pop_back();
+        if (pending.empty()) return outcome;
+    }
+}
+
+bool TRecogniser::ReadLiteral(std::string_view Text, double& Value) const {
+    return !FUnwinding && ReadNumber(Text, Value);
+}
+
+bool TRecogniser::Shortcuts(std::int32_t Start, std::int32_t End) const {
+    return FShortcuts && FIndex.Quiet(Start, End);
+}
+
+// Facts every term obeys when names are plain: it is non-empty and balanced, begins and ends
+// with a character a term can begin or end with, and holds at its own depth no operator that
+// its class cannot take in.
+bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
+    if (Start >= End || !FIndex.Balanced(Start, End)) return true;
+    const char separator = FPascalNumberformat ? '.' : FSeparator;
+    const char first = FText[Start], last = FText[End - 1];
+    if (first == '*' || first == '/' || first == '^' || first == ')') return true;
+    if (last == '*' || last == '/' || last == '^' || last == '(') return true;
+    if ((first == ',' || last == ',') && separator != ',') return true;
+    // Only a locale literal such as "1E+" ends with a sign.
+    if ((last == '+' || last == '-') && FPascalNumberformat) return true;
+    const std::int32_t depth = FIndex.Depth[Start];
+    auto holds = [&](const TOccurrences& list, std::int32_t width = 1) {
+        return list.FirstAtDepth(depth, Start, End - width) >= 0;
+    };
+    auto holdsBinary = [&](const TOccurrences& list) {
+        return list.FirstAtDepth(depth, Start + 1, End - 1) >= 0;
+    };
+    switch (Routine) {
+        case rBracketed:
+            return first != '(' || last != ')';
+        case rNegation:
+            return first != '-';
+        // A split needs its operator at the piece's own depth, a call its bracket.
+        case rSum:
+            return !holdsBinary(FIndex.Plus);
+        case rDifference:
+            return !holdsBinary(FIndex.Minus);
+        case rProduct:
+            return !holdsBinary(FIndex.Times);
+        case rQuotient:
+            return !holdsBinary(FIndex.Slash);
+        case rPower:
+            return !holdsBinary(FIndex.Caret);
+        case rIntQuotient:
+            return FIndex.Div.FirstAtDepth(depth, Start + 1, End - 3) < 0;
+        case rRemainder:
+            return FIndex.Mod.FirstAtDepth(depth, Start + 1, End - 3) < 0;
+        case rCall1:
+        case rCall2:
+            return FIndex.NextBracket[Start] == Start || last != ')';
+        case cNonSum:
+            return holdsBinary(FIndex.BinaryPlus);
+        case cFactorRight:
+            return holdsBinary(FIndex.BinaryPlusMinus);
+        case cLeftFactor:
+            return holdsBinary(FIndex.BinaryPlusMinus) || holds(FIndex.Times);
+        case cPowerOperand:
+        case cNegationOperand:
+        case cBase:
+        case cExponent:
+            if (holdsBinary(FIndex.BinaryPlusMinus) || holds(FIndex.Times) || holds(FIndex.Slash))
+                return true;
+            if (!FNamesHoldDiv && holds(FIndex.Div, 3)) return true;
+            if (!FNamesHoldMod && holds(FIndex.Mod, 3)) return true;
+            return (Routine == cBase || Routine == cExponent) && holds(FIndex.Caret);
+        default:
+            return false;
+    }
+}
+
+}  // namespace quenmar::detail
