@@ -42,7 +42,8 @@ const std::vector<TAdversarialCase>& AdversarialCases() {
         {"brackets20", Brackets(20)},
         {"brackets10k", Brackets((kLongLine - 1) / 2)},
         {"brackets10k_unclosed", Repeat("(", kLongLine - 1) + "X"},
-        {"nested10k_sin", Repeat("SIN(", (kLongLine - 1) / 5) + "X" + Repeat(")", (kLongLine - 1) / 5)},
+        {"nested10k_sin",
+         Repeat("SIN(", (kLongLine - 1) / 5) + "X" + Repeat(")", (kLongLine - 1) / 5)},
     };
     return cases;
 }

@@ -24,7 +24,9 @@ using sbs::TInputs;
 
 class TQuenmarReader {
 public:
-    explicit TQuenmarReader(const TBenchExpression& Expression) { FParser.SetExpression(Expression.quenmar); }
+    explicit TQuenmarReader(const TBenchExpression& Expression) {
+        FParser.SetExpression(Expression.quenmar);
+    }
     static void Compile(quenmar::TParser& Parser, const TBenchExpression& Expression) {
         Parser.SetExpression(Expression.quenmar);
     }
@@ -101,7 +103,8 @@ void DependentReads(benchmark::State& State, const TBenchExpression& Expression)
     for (auto _ : State) {
         TInputs v = inputs[next++ & (inputs.size() - 1)];
         const double nudge = previous * kFeedback;
-        v = {v.x + nudge, v.y + nudge, v.t + nudge, v.a + nudge, v.b + nudge, v.c + nudge, v.d + nudge};
+        v = {v.x + nudge, v.y + nudge, v.t + nudge, v.a + nudge,
+             v.b + nudge, v.c + nudge, v.d + nudge};
         reader.Set(v);
         previous = reader.Read();
     }
@@ -143,7 +146,8 @@ void CompileAdversarial(benchmark::State& State, const sbs::TAdversarialCase& Ca
 // magnitude (or absolute below 1). Returns false when an expression differs by more than 1e-15.
 bool EnginesAgree() {
     bool agree = true;
-    std::printf("Agreement of Quenmar, muparser and plain C++ over %zu input sets:\n", sbs::InputTable().size());
+    std::printf("Agreement of Quenmar, muparser and plain C++ over %zu input sets:\n",
+                sbs::InputTable().size());
     for (const TBenchExpression& expression : sbs::ExpressionSet()) {
         TQuenmarReader quenmar(expression);
         TMuparserReader muparser(expression);
@@ -158,7 +162,8 @@ bool EnginesAgree() {
             worst = std::max(worst, std::fabs(q - m) / scale);
             worstNative = std::max(worstNative, std::fabs(q - n) / scale);
         }
-        std::printf("  %s: Quenmar-muparser %.2e, Quenmar-C++ %.2e\n", expression.id.c_str(), worst, worstNative);
+        std::printf("  %s: Quenmar-muparser %.2e, Quenmar-C++ %.2e\n", expression.id.c_str(), worst,
+                    worstNative);
         if (worst > 1e-15 || worstNative > 1e-15) agree = false;
     }
     return agree;
@@ -172,15 +177,22 @@ void RegisterAll() {
             ->Unit(benchmark::kMicrosecond);
     }
     for (const TBenchExpression& e : sbs::ExpressionSet()) {
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/quenmar").c_str(), IndependentReads<TQuenmarReader>, e);
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/muparser").c_str(), IndependentReads<TMuparserReader>, e);
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/native").c_str(), IndependentReads<TNativeReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/quenmar").c_str(), DependentReads<TQuenmarReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/muparser").c_str(), DependentReads<TMuparserReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/native").c_str(), DependentReads<TNativeReader>, e);
+        benchmark::RegisterBenchmark(("independent/" + e.id + "/quenmar").c_str(),
+                                     IndependentReads<TQuenmarReader>, e);
+        benchmark::RegisterBenchmark(("independent/" + e.id + "/muparser").c_str(),
+                                     IndependentReads<TMuparserReader>, e);
+        benchmark::RegisterBenchmark(("independent/" + e.id + "/native").c_str(),
+                                     IndependentReads<TNativeReader>, e);
+        benchmark::RegisterBenchmark(("dependent/" + e.id + "/quenmar").c_str(),
+                                     DependentReads<TQuenmarReader>, e);
+        benchmark::RegisterBenchmark(("dependent/" + e.id + "/muparser").c_str(),
+                                     DependentReads<TMuparserReader>, e);
+        benchmark::RegisterBenchmark(("dependent/" + e.id + "/native").c_str(),
+                                     DependentReads<TNativeReader>, e);
     }
     for (const sbs::TAdversarialCase& c : sbs::AdversarialCases())
-        benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(), CompileAdversarial, c)
+        benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(),
+                                     CompileAdversarial, c)
             ->Unit(benchmark::kMicrosecond);
 }
 

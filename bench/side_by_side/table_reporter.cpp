@@ -16,7 +16,8 @@ TName SplitName(const std::string& Name) {
     const auto first = Name.find('/');
     const auto second = Name.find('/', first + 1);
     if (first == std::string::npos || second == std::string::npos) return {};
-    return {Name.substr(0, first), Name.substr(first + 1, second - first - 1), Name.substr(second + 1)};
+    return {Name.substr(0, first), Name.substr(first + 1, second - first - 1),
+            Name.substr(second + 1)};
 }
 
 // A ratio column entry, or a dash when either side is missing.
@@ -72,7 +73,8 @@ void TTableReporter::ReportRuns(const std::vector<Run>& Reports) {
     }
 }
 
-double TTableReporter::Median(const std::string& Group, const std::string& Id, const std::string& Engine) const {
+double TTableReporter::Median(const std::string& Group, const std::string& Id,
+                              const std::string& Engine) const {
     const auto found = FSeries.find(Group + "/" + Id + "/" + Engine);
     if (found == FSeries.end() || found->second.cpuNanoseconds.empty()) return 0;
     std::vector<double> times = found->second.cpuNanoseconds;
@@ -91,7 +93,8 @@ void TTableReporter::Finalize() {
 void TTableReporter::PrintExpressionTable() const {
     if (FExpressionIds.empty()) return;
     std::printf(
-        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar, mu = muparser, C++ = plain "
+        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar, mu = muparser, C++ = "
+        "plain "
         "C++ floor; ratio = Q/mu)\n\n");
     std::printf(
         "| id | compile Q us | compile mu us | ratio | independent Q ns | mu ns | C++ ns | ratio | "
@@ -100,16 +103,19 @@ void TTableReporter::PrintExpressionTable() const {
     TGeometricMean compileMean, independentMean, dependentMean;
     for (const std::string& id : FExpressionIds) {
         const double cq = Median("compile", id, "quenmar"), cm = Median("compile", id, "muparser");
-        const double iq = Median("independent", id, "quenmar"), im = Median("independent", id, "muparser");
-        const double dq = Median("dependent", id, "quenmar"), dm = Median("dependent", id, "muparser");
+        const double iq = Median("independent", id, "quenmar"),
+                     im = Median("independent", id, "muparser");
+        const double dq = Median("dependent", id, "quenmar"),
+                     dm = Median("dependent", id, "muparser");
         compileMean.Add(cq, cm);
         independentMean.Add(iq, im);
         dependentMean.Add(dq, dm);
         std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", id.c_str(),
-                    Figure(cq, 1000).c_str(), Figure(cm, 1000).c_str(), Ratio(cq, cm).c_str(), Figure(iq).c_str(),
-                    Figure(im).c_str(), Figure(Median("independent", id, "native")).c_str(), Ratio(iq, im).c_str(),
-                    Figure(dq).c_str(), Figure(dm).c_str(), Figure(Median("dependent", id, "native")).c_str(),
-                    Ratio(dq, dm).c_str());
+                    Figure(cq, 1000).c_str(), Figure(cm, 1000).c_str(), Ratio(cq, cm).c_str(),
+                    Figure(iq).c_str(), Figure(im).c_str(),
+                    Figure(Median("independent", id, "native")).c_str(), Ratio(iq, im).c_str(),
+                    Figure(dq).c_str(), Figure(dm).c_str(),
+                    Figure(Median("dependent", id, "native")).c_str(), Ratio(dq, dm).c_str());
     }
     std::printf("| geometric mean | | | %s | | | | %s | | | | %s |\n", compileMean.Text().c_str(),
                 independentMean.Text().c_str(), dependentMean.Text().c_str());

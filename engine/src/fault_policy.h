@@ -26,6 +26,15 @@ inline double StoreResult(long double Result, bool OperandInfinite) {
 
 inline bool IsInfinite(long double Value) { return std::isinf(Value); }
 
+// StoreResult whose carried-infinity question (Carried, a callable returning bool) is asked only
+// on the rare non-finite path, so the finite case stays one branch.
+template <typename TCarried>
+inline double StoreLazily(long double Result, TCarried Carried) {
+    const double stored = static_cast<double>(Result);
+    if (__builtin_expect(std::isfinite(stored), 1)) return stored;
+    return StoreNonFinite(Result, Carried());
+}
+
 // The smallest magnitude that rounds to infinity as a double: the midpoint between the largest
 // double and 2^1024, where the tie goes to the even 2^1024.
 inline constexpr long double kFirstOverflow = 0x1p1024L - 0x1p970L;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "fault_policy.h"
@@ -9,8 +10,7 @@ namespace quenmar::detail {
 namespace {
 
 constexpr long double kLog2OfE = std::numbers::log2e_v<long double>;
-constexpr long double kLnOf2 = std::numbers::ln2_v<long double>;
-constexpr long double kLog10Of2 = 0.301029995663981195213738894724493027L;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // e^x as 2^(x log2 e), the product rounded to extended precision first. Splitting an infinite
 // exponent into its integral and fractional powers of two is an invalid operation, so the
@@ -31,7 +31,18 @@ long double BinaryLog(long double X) {
 
 }  // namespace
 
-void StepExp(PCalcStep Step) { *Step->Dest = StoreResult(ExtendedExp(*Step->Arg1), false); }
+// The exponential and the three logarithms use the double library functions, whose last bit may
+// differ from an extended computation; the faults are decided on the argument and the result.
+void StepExp(PCalcStep Step) {
+    const double x = *Step->Arg1;
+    const double result = std::exp(x);
+    if (__builtin_expect(result < kInfinity && x > -kInfinity, 1)) {
+        *Step->Dest = result;
+        return;
+    }
+    if (IsInfinite(x)) RaiseInvalidOp();
+    RaiseOverflow();
+}
 
 // Both hyperbolic functions keep e^x and e^-x in extended precision, which also carries them past
 // the double range up to the final halving.
@@ -45,20 +56,30 @@ void StepCosh(PCalcStep Step) {
     *Step->Dest = StoreResult((ExtendedExp(x) + ExtendedExp(-x)) * 0.5L, false);
 }
 
-void StepLn(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    *Step->Dest = StoreResult(BinaryLog(x) * kLnOf2, IsInfinite(x));
+namespace {
+
+// A logarithm of a positive x (+infinity stays infinite); 0 divides by zero, a negative x is
+// invalid.
+template <double (*TLogarithm)(double)>
+void StoreLogarithm(PCalcStep Step) {
+    const double x = *Step->Arg1;
+    if (__builtin_expect(x > 0, 1)) {
+        *Step->Dest = TLogarithm(x);
+        return;
+    }
+    if (x == 0) RaiseZeroDivide();
+    RaiseInvalidOp();
 }
 
-void StepLog10(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    *Step->Dest = StoreResult(BinaryLog(x) * kLog10Of2, IsInfinite(x));
-}
+double NaturalLog(double X) { return std::log(X); }
+double DecimalLog(double X) { return std::log10(X); }
+double BinaryLogOfDouble(double X) { return std::log2(X); }
 
-void StepLog2(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    *Step->Dest = StoreResult(BinaryLog(x), IsInfinite(x));
-}
+}  // namespace
+
+void StepLn(PCalcStep Step) { StoreLogarithm<NaturalLog>(Step); }
+void StepLog10(PCalcStep Step) { StoreLogarithm<DecimalLog>(Step); }
+void StepLog2(PCalcStep Step) { StoreLogarithm<BinaryLogOfDouble>(Step); }
 
 void StepLogN(PCalcStep Step) {
     // The argument's logarithm comes first, so its fault wins over the base's.
@@ -68,13 +89,15 @@ void StepLogN(PCalcStep Step) {
     if (std::isnan(quotient)) RaiseInvalidOp();  // LOGN(1, 1) is 0/0; two infinite logarithms too
     // Base 1: a finite logarithm over 0. An infinite one is carried, as in any division.
     if (ofBase == 0 && !IsInfinite(ofArgument)) RaiseZeroDivide();
-    *Step->Dest = StoreResult(quotient, IsInfinite(ofArgument) || IsInfinite(ofBase));
+    *Step->Dest =
+        StoreLazily(quotient, [&] { return IsInfinite(ofArgument) || IsInfinite(ofBase); });
 }
 
 void StepSqrt(PCalcStep Step) {
     const long double x = *Step->Arg1;
     if (x < 0) RaiseInvalidOp();  // -0 is not negative: its root is -0
-    *Step->Dest = StoreResult(std::sqrt(x), IsInfinite(x));
+    // The root of a double never leaves the double range; +infinity stays infinite.
+    *Step->Dest = static_cast<double>(std::sqrt(x));
 }
 
 }  // namespace quenmar::detail

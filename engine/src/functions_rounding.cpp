@@ -16,16 +16,11 @@ long double Fraction(long double X, long double Whole) {
 
 }  // namespace
 
-void StepAbs(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    *Step->Dest = StoreResult(std::fabs(x), IsInfinite(x));
-}
+// Both are exact on a double and carry an infinity through.
+void StepAbs(PCalcStep Step) { *Step->Dest = std::fabs(*Step->Arg1); }
 
 // TRUNC and INT: no 32-bit limit, the integral part stays a floating value.
-void StepTrunc(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    *Step->Dest = StoreResult(std::trunc(x), IsInfinite(x));
-}
+void StepTrunc(PCalcStep Step) { *Step->Dest = std::trunc(*Step->Arg1); }
 
 // A double with a fraction is below 2^52 in magnitude, so x + 1 and x - 1 are exact in extended
 // precision and truncating them gives the true ceiling and floor.

@@ -18,7 +18,7 @@ constexpr double kHalfPiDouble = 1.5707963267948966;
 
 // Arguments from 2^63 on lie outside the range where the trigonometric functions reduce them:
 // there sine and cosine answer 0 while tangent and cotangent fault.
-constexpr long double kReductionLimit = 0x1p63L;
+constexpr double kReductionLimit = 0x1p63;
 
 bool Reducible(long double X) { return std::fabs(X) < kReductionLimit; }
 
@@ -28,29 +28,34 @@ long double CheckedTan(long double X) {
     return std::tan(X);
 }
 
+// Sine or cosine by the double library function inside the reduction range; beyond it 0, and
+// an infinity is invalid.
+template <double (*TFunction)(double)>
+void StoreSineOrCosine(PCalcStep Step) {
+    const double x = *Step->Arg1;
+    if (__builtin_expect(std::fabs(x) < kReductionLimit, 1)) {
+        *Step->Dest = TFunction(x);
+        return;
+    }
+    if (std::isinf(x)) RaiseInvalidOp();
+    *Step->Dest = 0;
+}
+
+double Sine(double X) { return std::sin(X); }
+double Cosine(double X) { return std::cos(X); }
+
 }  // namespace
 
-void StepSin(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    if (std::fabs(x) >= kReductionLimit) {
-        if (IsInfinite(x)) RaiseInvalidOp();
-        *Step->Dest = 0;
-        return;
-    }
-    *Step->Dest = StoreResult(std::sin(x), false);
-}
+// Sine, cosine, tangent and arc tangent use the double library functions, whose last bit may
+// differ from an extended computation. The tangent of a double is never infinite.
+void StepSin(PCalcStep Step) { StoreSineOrCosine<Sine>(Step); }
+void StepCos(PCalcStep Step) { StoreSineOrCosine<Cosine>(Step); }
 
-void StepCos(PCalcStep Step) {
-    const long double x = *Step->Arg1;
-    if (std::fabs(x) >= kReductionLimit) {
-        if (IsInfinite(x)) RaiseInvalidOp();
-        *Step->Dest = 0;
-        return;
-    }
-    *Step->Dest = StoreResult(std::cos(x), false);
+void StepTan(PCalcStep Step) {
+    const double x = *Step->Arg1;
+    if (!__builtin_expect(std::fabs(x) < kReductionLimit, 1)) RaiseInvalidOp();
+    *Step->Dest = std::tan(x);
 }
-
-void StepTan(PCalcStep Step) { *Step->Dest = StoreResult(CheckedTan(*Step->Arg1), false); }
 
 void StepCotan(PCalcStep Step) {
     const long double tangent = CheckedTan(*Step->Arg1);
@@ -59,9 +64,7 @@ void StepCotan(PCalcStep Step) {
     *Step->Dest = StoreResult(1 / tangent, false);
 }
 
-void StepArcTan(PCalcStep Step) {
-    *Step->Dest = StoreResult(std::atan(static_cast<long double>(*Step->Arg1)), false);
-}
+void StepArcTan(PCalcStep Step) { *Step->Dest = std::atan(*Step->Arg1); }
 
 void StepArg(PCalcStep Step) {
     const long double x = *Step->Arg1, y = *Step->Arg2;
@@ -79,7 +82,7 @@ void StepArg(PCalcStep Step) {
 void StepPhase(PCalcStep Step) {
     const long double x = *Step->Arg1;
     // t is rounded to double before the nearest integer is taken; its overflow traps there.
-    const double t = StoreResult(x * kHalfPi, IsInfinite(x));
+    const double t = StoreLazily(x * kHalfPi, [&] { return IsInfinite(x); });
     // The engine never leaves the default rounding mode, so this rounds ties to even.
     const long double nearest = std::nearbyint(static_cast<long double>(t));
     if (!(nearest >= INT32_MIN && nearest <= INT32_MAX)) RaiseInvalidOp();

@@ -13,7 +13,9 @@ namespace {
 
 bool IsIdentifier(const std::string& Name) {
     if (Name.empty()) return false;
-    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto letter = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
     if (!letter(Name[0])) return false;
     return std::all_of(Name.begin() + 1, Name.end(),
                        [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
@@ -42,20 +44,38 @@ void TCustomParser::CompileExpression(const std::string& Text) {
         return;
     }
     BindSteps(FSteps);
+    try {
+        FStepBlock = RelocateSteps(FSteps);
+    } catch (...) {
+        // Out of memory for the block: the list is still whole, so it is released as a list.
+        ReleaseStepList(FSteps, SortedVariableCells());
+        FSteps = nullptr;
+        throw;
+    }
+    FSteps = FStepBlock.Steps.get();
 }
 
 double* TCustomParser::PredefinedCell(const std::string& UpperName) {
     if (UpperName.size() != 1) return nullptr;
     switch (UpperName[0]) {
-        case 'A': return &FA;
-        case 'B': return &FB;
-        case 'C': return &FC;
-        case 'D': return &FD;
-        case 'E': return &FE;
-        case 'X': return &FX;
-        case 'Y': return &FY;
-        case 'T': return &FT;
-        default: return nullptr;
+        case 'A':
+            return &FA;
+        case 'B':
+            return &FB;
+        case 'C':
+            return &FC;
+        case 'D':
+            return &FD;
+        case 'E':
+            return &FE;
+        case 'X':
+            return &FX;
+        case 'Y':
+            return &FY;
+        case 'T':
+            return &FT;
+        default:
+            return nullptr;
     }
 }
 
@@ -76,13 +96,18 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     return cell;
 }
 
+std::vector<const double*> TCustomParser::SortedVariableCells() const {
+    std::vector<const double*> cells;
+    cells.reserve(FVariables.Count());
+    for (const auto& [name, cell] : FVariables.Items()) cells.push_back(cell);
+    std::sort(cells.begin(), cells.end());
+    return cells;
+}
+
 void TCustomParser::ReleaseSteps() noexcept {
     if (!FSteps) return;
-    std::vector<const double*> variableCells;
-    variableCells.reserve(FVariables.Count());
-    for (const auto& [name, cell] : FVariables.Items()) variableCells.push_back(cell);
-    std::sort(variableCells.begin(), variableCells.end());
-    ReleaseStepList(FSteps, variableCells);
+    ReleaseStepCells(FSteps, SortedVariableCells());
+    FStepBlock = {};
     FSteps = nullptr;
 }
 

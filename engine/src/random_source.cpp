@@ -28,7 +28,7 @@ namespace detail {
 
 void StepRnd(PCalcStep Step) {
     const long double whole = std::trunc(static_cast<long double>(*Step->Arg1));
-    *Step->Dest = StoreResult(whole * NextRandom(), IsInfinite(whole));
+    *Step->Dest = StoreLazily(whole * NextRandom(), [&] { return IsInfinite(whole); });
 }
 
 // The argument was evaluated by the earlier steps; its value plays no part.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "exact_double.h"
 #include "fault_policy.h"
 
 namespace quenmar {
@@ -21,25 +22,35 @@ void StepNone(PCalcStep) {}
 
 void StepNegate(PCalcStep Step) { *Step->Dest = -*Step->Arg1; }
 
-void StepAdd(PCalcStep Step) {
+// The extended routes: each operation with a 64-bit significand, rounded once at the store. The
+// fast routes below fall back on them whenever a plain double result could differ in a bit, and
+// for every non-finite or subnormal case, so the faults are all decided here.
+namespace {
+
+[[gnu::noinline]] void ExtendedAdd(PCalcStep Step) {
     const double a = *Step->Arg1, b = *Step->Arg2;
     detail::StoreChecked(Step->Dest, static_cast<long double>(a) + b, a, b);
 }
 
-void StepSubtract(PCalcStep Step) {
+[[gnu::noinline]] void ExtendedSubtract(PCalcStep Step) {
     const double a = *Step->Arg1, b = *Step->Arg2;
     detail::StoreChecked(Step->Dest, static_cast<long double>(a) - b, a, b);
 }
 
-void StepMultiply(PCalcStep Step) {
+[[gnu::noinline]] void ExtendedMultiply(PCalcStep Step) {
     const double a = *Step->Arg1, b = *Step->Arg2;
     detail::StoreChecked(Step->Dest, static_cast<long double>(a) * b, a, b);
 }
 
-void StepDivide(PCalcStep Step) {
+[[gnu::noinline]] void ExtendedSquare(PCalcStep Step) {
+    const double a = *Step->Arg1;
+    detail::StoreChecked(Step->Dest, static_cast<long double>(a) * a, a, 0);
+}
+
+[[gnu::noinline]] void ExtendedDivide(PCalcStep Step) {
     const long double a = *Step->Arg1, b = *Step->Arg2;
     const long double q = a / b;
-    if (__builtin_expect(std::fabs(q) < detail::kFirstOverflow, 1)) {
+    if (std::fabs(q) < detail::kFirstOverflow) {
         *Step->Dest = static_cast<double>(q);
         return;
     }
@@ -47,6 +58,50 @@ void StepDivide(PCalcStep Step) {
     if (std::isnan(q)) detail::RaiseInvalidOp();
     if (b == 0 && !IsInfinite(a)) detail::RaiseZeroDivide();
     *Step->Dest = detail::StoreNonFinite(q, IsInfinite(a));
+}
+
+}  // namespace
+
+// The fast routes: one double operation, then one test that the extended route would give the
+// same bits; that test also fails for every fault, so it is the only branch taken per step.
+void StepAdd(PCalcStep Step) {
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    const double sum = a + b;
+    if (__builtin_expect(detail::SumIsExact(a, b, sum), 1)) {
+        *Step->Dest = sum;
+        return;
+    }
+    ExtendedAdd(Step);
+}
+
+void StepSubtract(PCalcStep Step) {
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    const double difference = a - b;
+    if (__builtin_expect(detail::SumIsExact(a, -b, difference), 1)) {
+        *Step->Dest = difference;
+        return;
+    }
+    ExtendedSubtract(Step);
+}
+
+void StepMultiply(PCalcStep Step) {
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    const double product = a * b;
+    if (__builtin_expect(detail::ProductIsExact(a, b, product), 1)) {
+        *Step->Dest = product;
+        return;
+    }
+    ExtendedMultiply(Step);
+}
+
+void StepDivide(PCalcStep Step) {
+    const double a = *Step->Arg1, b = *Step->Arg2;
+    const double quotient = a / b;
+    if (__builtin_expect(detail::QuotientIsExact(a, b, quotient), 1)) {
+        *Step->Dest = quotient;
+        return;
+    }
+    ExtendedDivide(Step);
 }
 
 namespace {
@@ -131,7 +186,12 @@ void StepPower(PCalcStep Step) { *Step->Dest = RealPower(*Step->Arg1, *Step->Arg
 
 void StepSquare(PCalcStep Step) {
     const double a = *Step->Arg1;
-    detail::StoreChecked(Step->Dest, static_cast<long double>(a) * a, a, 0);
+    const double square = a * a;
+    if (__builtin_expect(detail::ProductIsExact(a, a, square), 1)) {
+        *Step->Dest = square;
+        return;
+    }
+    ExtendedSquare(Step);
 }
 
 void StepCube(PCalcStep Step) {
@@ -148,9 +208,9 @@ void StepFourthPower(PCalcStep Step) {
 
 TStepProc RoutineOfKind(TStepKind Kind) {
     static constexpr TStepProc routines[] = {
-        StepNone,        StepNone,     StepNegate,    StepAdd,         StepSubtract,
-        StepMultiply,    StepDivide,   StepModulo,    StepIntDivide,   StepIntPower,
-        StepPower,       StepSquare,   StepCube,      StepFourthPower,
+        StepNone,     StepNone,   StepNegate, StepAdd,         StepSubtract,
+        StepMultiply, StepDivide, StepModulo, StepIntDivide,   StepIntPower,
+        StepPower,    StepSquare, StepCube,   StepFourthPower,
     };
     return Kind <= skFourthPower ? routines[Kind] : nullptr;
 }
@@ -171,7 +231,34 @@ long double EvaluateSteps(PCalcStep First) {
     return *last->Dest;
 }
 
-void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVariableCells) noexcept {
+TStepBlock RelocateSteps(PCalcStep First) {
+    TStepBlock block;
+    for (PCalcStep step = First; step; step = step->Next) ++block.Count;
+    if (block.Count == 0) return block;
+    block.Steps = std::make_unique<TCalcStep[]>(block.Count);
+    PCalcStep target = block.Steps.get();
+    for (PCalcStep step = First; step; ++target) {
+        *target = *step;
+        target->Next = step->Next ? target + 1 : nullptr;
+        PCalcStep next = step->Next;
+        delete step;
+        step = next;
+    }
+    return block;
+}
+
+long double EvaluateStepBlock(PCalcStep First, std::size_t Count) {
+    if (Count == 0) return 0;
+    for (PCalcStep step = First, end = First + Count; step != end; ++step) step->Proc(step);
+    return *First[Count - 1].Dest;
+}
+
+namespace {
+
+// The release rule; FreeStep decides what happens to each step once its cells are settled.
+template <typename TFreeStep>
+void ReleaseCells(PCalcStep First, const std::vector<const double*>& SortedVariableCells,
+                  TFreeStep FreeStep) noexcept {
     auto isVariable = [&](const double* cell) {
         return std::binary_search(SortedVariableCells.begin(), SortedVariableCells.end(), cell);
     };
@@ -179,7 +266,8 @@ void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVa
         // Cells shared with later steps are forgotten there, so each is freed once, here.
         for (PCalcStep later = step->Next; later; later = later->Next) {
             for (double** field : {&later->Arg1, &later->Arg2, &later->Dest})
-                if (*field && (*field == step->Arg1 || *field == step->Arg2 || *field == step->Dest))
+                if (*field &&
+                    (*field == step->Arg1 || *field == step->Arg2 || *field == step->Dest))
                     *field = nullptr;
         }
         for (double** field : {&step->Arg1, &step->Arg2, &step->Dest})
@@ -187,10 +275,23 @@ void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVa
         if (step->Dest && step->Dest != step->Arg2 && step->Dest != step->Arg1) delete step->Dest;
         if (step->Arg2 && step->Arg2 != step->Arg1) delete step->Arg2;
         delete step->Arg1;
+        step->Arg1 = step->Arg2 = step->Dest = nullptr;
         PCalcStep next = step->Next;
-        delete step;
+        FreeStep(step);
         step = next;
     }
+}
+
+}  // namespace
+
+void ReleaseStepList(PCalcStep First,
+                     const std::vector<const double*>& SortedVariableCells) noexcept {
+    ReleaseCells(First, SortedVariableCells, [](PCalcStep step) { delete step; });
+}
+
+void ReleaseStepCells(PCalcStep First,
+                      const std::vector<const double*>& SortedVariableCells) noexcept {
+    ReleaseCells(First, SortedVariableCells, [](PCalcStep) {});
 }
 
 }  // namespace quenmar

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quenmar/exceptions.h"
 #include "quenmar/name_table.h"
@@ -30,7 +31,7 @@ public:
 
     // Runs the compiled list; 0 when nothing is compiled. Raises the arithmetic faults.
     long double Value() { return Evaluate(); }
-    long double Evaluate() const { return EvaluateSteps(FSteps); }
+    long double Evaluate() const { return EvaluateStepBlock(FSteps, FStepBlock.Count); }
 
     bool PascalNumberformat() const { return FPascalNumberformat; }
     void SetPascalNumberformat(bool Value) { FPascalNumberformat = Value; }
@@ -59,6 +60,8 @@ protected:
     bool FPascalNumberformat = true;
     TVariableTable FVariables{TDuplicates::Ignore};
     PCalcStep FSteps = nullptr;
+    // The compiled list after binding, moved into one block; FSteps points at its first step.
+    TStepBlock FStepBlock;
     TFunctionTable FFunctions1{TDuplicates::Error};
     TFunctionTable FFunctions2{TDuplicates::Error};
 
@@ -67,6 +70,8 @@ protected:
 
 private:
     void ReleaseVariables() noexcept;
+    // The cells of all variables, sorted by address, for the release rule.
+    std::vector<const double*> SortedVariableCells() const;
 };
 
 // The parser component with the predefined variables A, B, C, D, E, X, Y, T in its table and the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quenmar {
@@ -74,8 +76,25 @@ void BindSteps(PCalcStep First);
 // Runs every step in list order and returns the last step's result (0 for an empty list).
 long double EvaluateSteps(PCalcStep First);
 
+// A list moved into one array in list order, each Next pointing at the following element (the
+// last at nil): evaluation then walks adjacent memory.
+struct TStepBlock {
+    std::unique_ptr<TCalcStep[]> Steps;
+    std::size_t Count = 0;
+};
+// Moves the steps of a list made by NewStep into one block, field for field, and frees the old
+// steps. The cells are not touched: the block's steps point at the same ones.
+TStepBlock RelocateSteps(PCalcStep First);
+// Runs the Count steps of a block in order and returns the last one's result (0 for none).
+long double EvaluateStepBlock(PCalcStep First, std::size_t Count);
+
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
 // sorted by address), and every step. Cannot fail.
-void ReleaseStepList(PCalcStep First, const std::vector<const double*>& SortedVariableCells) noexcept;
+void ReleaseStepList(PCalcStep First,
+                     const std::vector<const double*>& SortedVariableCells) noexcept;
+// The same release for the steps of a block, which frees the cells but leaves the steps to the
+// block's owner.
+void ReleaseStepCells(PCalcStep First,
+                      const std::vector<const double*>& SortedVariableCells) noexcept;
 
 }  // namespace quenmar

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+// Tests that tell when a plain double operation gives the same bits as the same operation done
+// with a 64-bit significand and rounded once more to double. The two roundings differ only when
+// the first one lands exactly on a midpoint between two doubles that the exact result was not
+// on; each test below reports false for that narrow window (and for the ranges where it cannot
+// reason cheaply: zeros, subnormals, infinities), and the caller then takes the extended route.
+namespace quenmar::detail {
+
+inline constexpr std::uint64_t kMagnitudeMask = 0x7FFF'FFFF'FFFF'FFFF;
+inline constexpr std::uint64_t kSignificandMask = 0x000F'FFFF'FFFF'FFFF;
+inline constexpr std::uint64_t kHiddenBit = 0x0010'0000'0000'0000;
+
+inline std::uint64_t MagnitudeBits(double Value) {
+    return std::bit_cast<std::uint64_t>(Value) & kMagnitudeMask;
+}
+
+// The biased exponent field, 0 for zeros and subnormals, 0x7FF for infinities.
+inline std::uint64_t ExponentField(double Value) { return MagnitudeBits(Value) >> 52; }
+
+// Sum is a + b (or a - b with b negated) rounded to double. Either the operands' exponents lie
+// within 10 of each other, so the exact sum has at most 64 significant bits and the first
+// rounding changes nothing (below 2^1009 it cannot overflow either), or the exact error from
+// Knuth's two-sum tells: the extended rounding can only differ when that error lies within 2^-11 of
+// half the gap to the neighbouring double (a quarter of the last place below a power of two)
+// without being exactly half of it. A sum that is not finite fails both tests.
+inline bool SumIsExact(double A, double B, double Sum) {
+    const std::uint64_t a = ExponentField(A);
+    if (__builtin_expect((a - ExponentField(B) + 10 <= 20) & (a <= 0x7F0), 1)) return true;
+    const double bPart = Sum - A;
+    const double aPart = Sum - bPart;
+    const double error = (A - aPart) + (B - bPart);
+    const std::uint64_t sum = MagnitudeBits(Sum), exactError = MagnitudeBits(error);
+    const std::uint64_t exponent = sum & ~kSignificandMask;
+    if (exponent <= 55ull << 52) return exactError == 0;  // the gap is itself subnormal
+    if ((sum & kSignificandMask) == 0)
+        return exactError < ((exponent - (55ull << 52)) | 0x000F'FC00'0000'0000);
+    const std::uint64_t half = exponent - (53ull << 52);
+    const std::uint64_t windowStart = (exponent - (54ull << 52)) | 0x000F'FC00'0000'0000;
+    return exactError < windowStart || exactError == half;
+}
+
+#if defined(__SIZEOF_INT128__)
+__extension__ typedef unsigned __int128 TWideProduct;
+
+// Both operands normal (neither zero nor subnormal) and the result normal (at least
+// 2^-1021, so that no subnormal rounding can follow) and finite.
+inline bool NormalOperation(double A, double B, double Result) {
+    const std::uint64_t a = ExponentField(A), b = ExponentField(B), r = ExponentField(Result);
+    // An infinite operand makes the result infinite, NaN or zero, which the last test refuses.
+    return (((a - 1) | (b - 1)) < 0x800) & (r - 2 < 0x7FD);
+}
+
+inline std::uint64_t Significand(double Value) {
+    return (std::bit_cast<std::uint64_t>(Value) & kSignificandMask) | kHiddenBit;
+}
+
+// Product is a * b rounded to double. The exact product of the significands has 105 or 106 bits;
+// the bits below the kept 53 decide: within 2^-12 of one half, rounding to 64 bits first could
+// create a tie.
+inline bool ProductIsExact(double A, double B, double Product) {
+    const TWideProduct exact = static_cast<TWideProduct>(Significand(A)) * Significand(B);
+    const unsigned dropped = 52 + static_cast<unsigned>(exact >> 105);
+    const std::uint64_t rest = static_cast<std::uint64_t>(exact) & ((1ull << dropped) - 1);
+    const std::uint64_t fromWindow = rest - (1ull << (dropped - 1)) + (1ull << (dropped - 12));
+    return NormalOperation(A, B, Product) & (fromWindow > (1ull << (dropped - 11)));
+}
+
+// Quotient is a / b rounded to double. The remainder a - q b, exact in integers, measures how far
+// the exact quotient lies from q in units of q's last place: within 2^-12 of one half is the
+// window. The quotient of two normal significands never falls below q's binade.
+inline bool QuotientIsExact(double A, double B, double Quotient) {
+    const std::uint64_t a = Significand(A), b = Significand(B);
+    // The remainder is below 2^53 in magnitude, so arithmetic modulo 2^64 finds it exactly.
+    const std::uint64_t scaled = a << (a >= b ? 52 : 53);
+    const auto remainder = static_cast<std::int64_t>(scaled - Significand(Quotient) * b);
+    const std::uint64_t distance =
+        remainder < 0 ? 0 - static_cast<std::uint64_t>(remainder) : remainder;
+    return NormalOperation(A, B, Quotient) & ((distance << 12) < b * 2047);
+}
+#else
+inline bool ProductIsExact(double, double, double) { return false; }
+inline bool QuotientIsExact(double, double, double) { return false; }
+#endif
+
+}  // namespace quenmar::detail

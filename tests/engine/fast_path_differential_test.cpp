@@ -1,0 +1,259 @@
+// The operator routines take plain double arithmetic where it gives the same bits as computing
+// with a 64-bit significand and rounding once more to double, and the extended route elsewhere.
+// This compares them, over millions of random and adversarial operand pairs, with that
+// straightforward extended computation written out here: the same bits, or the same fault.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/step_list.h"
+
+using namespace quenmar;
+
+namespace {
+
+// Sanitizer builds run the same generators on fewer pairs.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPairsPerGenerator = 60'000;
+#else
+constexpr int kPairsPerGenerator = 500'000;
+#endif
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A result: the stored bits, or the fault's message.
+struct TOutcome {
+    std::uint64_t bits = 0;
+    std::string fault;
+    bool operator==(const TOutcome&) const = default;
+};
+
+TOutcome Stored(double Value) { return {std::bit_cast<std::uint64_t>(Value), ""}; }
+TOutcome Fault(const char* Message) { return {0, Message}; }
+
+// The reference: one extended operation, one rounding to double, and the fault policy (a NaN is
+// invalid; an infinity is an overflow unless an infinite operand carried it; a finite dividend
+// over zero divides by zero).
+TOutcome Reference(TStepKind Kind, double A, double B) {
+    const long double a = A, b = B;
+    long double exact = 0;
+    switch (Kind) {
+        case skAdd:
+            exact = a + b;
+            break;
+        case skSubtract:
+            exact = a - b;
+            break;
+        case skMultiply:
+            exact = a * b;
+            break;
+        case skSquare:
+            exact = a * a;
+            break;
+        case skDivide:
+            exact = a / b;
+            break;
+        default:
+            ADD_FAILURE() << "no reference for kind " << int(Kind);
+    }
+    if (std::isnan(exact)) return Fault("Invalid floating point operation");
+    const auto stored = static_cast<double>(exact);
+    if (!std::isinf(stored)) return Stored(stored);
+    if (Kind == skDivide && B == 0 && !std::isinf(A))
+        return Fault("Floating point division by zero");
+    const bool carried = std::isinf(A) || (Kind != skSquare && Kind != skDivide && std::isinf(B));
+    return carried ? Stored(stored) : Fault("Floating point overflow");
+}
+
+TOutcome Routine(TStepKind Kind, double A, double B) {
+    double arg1 = A, arg2 = B, dest = 0;
+    TCalcStep step;
+    step.Kind = Kind;
+    step.Arg1 = &arg1;
+    step.Arg2 = Kind == skSquare ? nullptr : &arg2;
+    step.Dest = &dest;
+    BindSteps(&step);
+    try {
+        step.Proc(&step);
+    } catch (const EMathError& error) {
+        return {0, error.Message};
+    }
+    return Stored(dest);
+}
+
+// Plain double arithmetic, to count the pairs where the two roundings really differ.
+double Plain(TStepKind Kind, double A, double B) {
+    switch (Kind) {
+        case skAdd:
+            return A + B;
+        case skSubtract:
+            return A - B;
+        case skMultiply:
+            return A * B;
+        case skSquare:
+            return A * A;
+        default:
+            return A / B;
+    }
+}
+
+struct TPair {
+    double a, b;
+};
+
+class TOperands {
+public:
+    explicit TOperands(std::uint64_t Seed) : FRandom(Seed) {}
+
+    // Any bit pattern but a NaN: zeros, subnormals, infinities, every exponent.
+    double AnyDouble() {
+        for (;;) {
+            const double value = std::bit_cast<double>(FRandom());
+            if (!std::isnan(value)) return value;
+        }
+    }
+    // A random significand with the exponent E and a random sign.
+    double WithExponent(int E) {
+        const std::uint64_t significand = FRandom() & 0x000F'FFFF'FFFF'FFFF;
+        const double value =
+            std::ldexp(std::bit_cast<double>(0x3FF0'0000'0000'0000 | significand), E);
+        return FRandom() & 1 ? -value : value;
+    }
+    int Between(int Low, int High) {
+        return std::uniform_int_distribution<int>(Low, High)(FRandom);
+    }
+    std::uint64_t Bits() { return FRandom(); }
+
+private:
+    std::mt19937_64 FRandom;
+};
+
+using TGenerator = TPair (*)(TOperands&);
+
+const std::vector<std::pair<const char*, TGenerator>>& Generators() {
+    static const std::vector<std::pair<const char*, TGenerator>> generators = {
+        {"any bit patterns",
+         [](TOperands& r) {
+             return TPair{r.AnyDouble(), r.AnyDouble()};
+         }},
+        // Exponents up to 80 apart: the long sums where the exact result needs more than 64 bits,
+        // and cancellations when the signs differ.
+        {"spread exponents",
+         [](TOperands& r) {
+             const int e = r.Between(-60, 60);
+             return TPair{r.WithExponent(e), r.WithExponent(e - r.Between(0, 80))};
+         }},
+        // b close to half a unit in a's last place, give or take a few units of b's own last
+        // places: the sums whose extended rounding lands on a tie between two doubles.
+        {"near ties of a sum",
+         [](TOperands& r) {
+             const double a = r.WithExponent(r.Between(-40, 40));
+             int e;
+             std::frexp(a, &e);
+             const double half = std::ldexp(1.0, e - 54);
+             const double nudge =
+                 std::ldexp(static_cast<double>(r.Between(-4, 4)), e - 54 - r.Between(8, 60));
+             const double b = (half + nudge) * (r.Bits() & 1 ? -1 : 1);
+             return TPair{a, b};
+         }},
+        // Products and quotients that leave the double range at either end, into subnormals and
+        // beyond the largest double.
+        {"range edges",
+         [](TOperands& r) {
+             const int e = r.Between(-1074, 1023);
+             return TPair{r.WithExponent(e), r.WithExponent(r.Between(-1074, 1023) / 2 - e / 2)};
+         }},
+        {"huge and tiny",
+         [](TOperands& r) {
+             const int pick = r.Between(0, 3);
+             const int e1 = pick & 1 ? r.Between(960, 1023) : r.Between(-1074, -960);
+             const int e2 = pick & 2 ? r.Between(960, 1023) : r.Between(-1074, -960);
+             return TPair{r.WithExponent(e1), r.WithExponent(e2)};
+         }},
+    };
+    return generators;
+}
+
+}  // namespace
+
+TEST(FastRoutes, MatchTheExtendedComputationBitForBit) {
+    const TStepKind kinds[] = {skAdd, skSubtract, skMultiply, skSquare, skDivide};
+    for (const TStepKind kind : kinds) {
+        long long compared = 0, mismatches = 0, doubleRoundings = 0;
+        TOperands operands(0x5EED0000u + kind);
+        for (const auto& [name, generate] : Generators()) {
+            for (int i = 0; i < kPairsPerGenerator; ++i) {
+                const TPair pair = generate(operands);
+                const TOutcome expected = Reference(kind, pair.a, pair.b);
+                const TOutcome actual = Routine(kind, pair.a, pair.b);
+                ++compared;
+                if (expected.fault.empty() &&
+                    expected.bits != std::bit_cast<std::uint64_t>(Plain(kind, pair.a, pair.b)))
+                    ++doubleRoundings;
+                if (actual == expected) continue;
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << "kind " << int(kind) << " (" << name << ") on "
+                                  << std::hexfloat << pair.a << ", " << pair.b << ": "
+                                  << actual.fault << " " << std::bit_cast<double>(actual.bits)
+                                  << " instead of " << expected.fault << " "
+                                  << std::bit_cast<double>(expected.bits);
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "kind " << int(kind) << " over " << compared << " pairs";
+        // The generators must reach the rare pairs where plain double arithmetic would be wrong,
+        // or the comparison proves little.
+        EXPECT_GT(doubleRoundings, 20) << "kind " << int(kind);
+        RecordProperty("pairs_kind_" + std::to_string(int(kind)), std::to_string(compared));
+        std::printf("kind %d: %lld pairs, %lld where plain double arithmetic differs\n", int(kind),
+                    compared, doubleRoundings);
+    }
+}
+
+// The cases that come out of a fast test: the exact ties that are not double-rounding cases, a
+// sum just past the largest double, and operands at the boundaries of the normal range.
+TEST(FastRoutes, AgreeOnTheEdgesOfTheirTests) {
+    const double max = std::numeric_limits<double>::max(),
+                 tiny = std::numeric_limits<double>::min();
+    const double denormal = std::numeric_limits<double>::denorm_min();
+    const double ulp1 = std::ldexp(1.0, -52);
+    const struct {
+        double a, b;
+    } pairs[] = {
+        {1, ulp1 / 2},
+        {1, ulp1 / 2 + ulp1 / 4096},
+        {1, -ulp1 / 4},
+        {1, -ulp1 / 4 - ulp1 / 8192},
+        {1 + ulp1, ulp1 / 2},
+        {max, std::ldexp(1.0, 970)},
+        {max, max},
+        {-max, -max},
+        {tiny, tiny},
+        {tiny, -denormal},
+        {denormal, 0.5},
+        {0, 0},
+        {-0.0, 0},
+        {kInf, 1},
+        {kInf, -kInf},
+        {kInf, 0},
+        {1, 0},
+        {0, kInf},
+        {3, 1.0 / 3},
+        {std::ldexp(1.0, 1000), 1e-300},
+        {std::ldexp(1.0, -1021), 0.5},
+        {std::ldexp(1.0, -1021), 2},
+        {1.5, std::ldexp(1.0, 1023)},
+    };
+    for (const TStepKind kind : {skAdd, skSubtract, skMultiply, skSquare, skDivide})
+        for (const auto& pair : pairs)
+            for (const auto& [a, b] : {std::pair{pair.a, pair.b}, std::pair{pair.b, pair.a}})
+                EXPECT_EQ(Routine(kind, a, b), Reference(kind, a, b))
+                    << "kind " << int(kind) << " on " << std::hexfloat << a << ", " << b;
+}
