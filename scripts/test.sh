@@ -13,5 +13,5 @@ export XDG_RUNTIME_DIR
 "$root/scripts/build.sh" "$root/build-asan" -DQUENMAR_SANITIZE=ON -DQUENMAR_BUILD_APP=OFF
 (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --timeout 300)
 
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DQUENMAR_BUILD_APP=ON
 (cd "$root/build" && ctest --output-on-failure --timeout 120)
