@@ -63,10 +63,28 @@ inline std::uint64_t Significand(double Value) {
 // create a tie.
 inline bool ProductIsExact(double A, double B, double Product) {
     const TWideProduct exact = static_cast<TWideProduct>(Significand(A)) * Significand(B);
-    const unsigned dropped = 52 + static_cast<unsigned>(exact >> 105);
-    const std::uint64_t rest = static_cast<std::uint64_t>(exact) & ((1ull << dropped) - 1);
-    const std::uint64_t fromWindow = rest - (1ull << (dropped - 1)) + (1ull << (dropped - 12));
-    return NormalOperation(A, B, Product) & (fromWindow > (1ull << (dropped - 11)));
+    // The dropped bits brought to a frame of 53 bits, whatever the product's top bit.
+    const auto shortProduct = static_cast<std::uint64_t>(exact >> 105) ^ 1;
+    const std::uint64_t rest =
+        (static_cast<std::uint64_t>(exact) << shortProduct) & ((1ull << 53) - 1);
+    return NormalOperation(A, B, Product) & (rest - (1ull << 52) + (1ull << 41) > (1ull << 42));
+}
+
+// Root is the square root of x rounded to double. With x = (m + d)^2 in units of the root's last
+// place squared, the remainder x - m^2 is about 2 m d, exact modulo 2^64; the window is taken a
+// little wider than needed, d within 2^-11 of one half. x must be positive, normal and finite;
+// a root that is a power of two passes only when exact.
+inline bool RootIsExact(double X, double Root) {
+    const std::uint64_t x = std::bit_cast<std::uint64_t>(X),
+                        root = std::bit_cast<std::uint64_t>(Root);
+    const std::uint64_t scale = (x >> 52) - 2 * (root >> 52) + 1075;  // 52 or 53 for a normal x
+    const std::uint64_t m = Significand(Root);
+    const auto remainder = static_cast<std::int64_t>((Significand(X) << (scale & 63)) - m * m);
+    const std::uint64_t distance =
+        remainder < 0 ? 0 - static_cast<std::uint64_t>(remainder) : remainder;
+    const bool inRange = (x - kHiddenBit < 0x7FE0'0000'0000'0000) & (scale - 52 <= 1);
+    return inRange & ((distance << 10) < m * 1023) &
+           ((root & kSignificandMask) != 0 || distance == 0);
 }
 
 // Quotient is a / b rounded to double. The remainder a - q b, exact in integers, measures how far

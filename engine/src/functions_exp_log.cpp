@@ -2,6 +2,7 @@
 #include <limits>
 #include <numbers>
 
+#include "exact_double.h"
 #include "fault_policy.h"
 #include "functions_routines.h"
 
@@ -93,11 +94,27 @@ void StepLogN(PCalcStep Step) {
         StoreLazily(quotient, [&] { return IsInfinite(ofArgument) || IsInfinite(ofBase); });
 }
 
-void StepSqrt(PCalcStep Step) {
+namespace {
+
+[[gnu::noinline]] void ExtendedSqrt(PCalcStep Step) {
     const long double x = *Step->Arg1;
     if (x < 0) RaiseInvalidOp();  // -0 is not negative: its root is -0
     // The root of a double never leaves the double range; +infinity stays infinite.
     *Step->Dest = static_cast<double>(std::sqrt(x));
+}
+
+}  // namespace
+
+// The square root is exact, not a transcendental: the double root is taken only where it has the
+// extended root's bits.
+void StepSqrt(PCalcStep Step) {
+    const double x = *Step->Arg1;
+    const double root = std::sqrt(x);
+    if (__builtin_expect(RootIsExact(x, root), 1)) {
+        *Step->Dest = root;
+        return;
+    }
+    ExtendedSqrt(Step);
 }
 
 }  // namespace quenmar::detail

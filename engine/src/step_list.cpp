@@ -247,7 +247,7 @@ TStepBlock RelocateSteps(PCalcStep First) {
     return block;
 }
 
-long double EvaluateStepBlock(PCalcStep First, std::size_t Count) {
+double EvaluateStepBlock(PCalcStep First, std::size_t Count) {
     if (Count == 0) return 0;
     for (PCalcStep step = First, end = First + Count; step != end; ++step) step->Proc(step);
     return *First[Count - 1].Dest;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "functions_routines.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/step_list.h"
 
@@ -28,6 +29,9 @@ constexpr int kPairsPerGenerator = 500'000;
 #endif
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// SQRT is run as the function step it is; the other kinds are operator steps.
+constexpr TStepKind kSqrt = skFunction1;
 
 // A result: the stored bits, or the fault's message.
 struct TOutcome {
@@ -61,6 +65,10 @@ TOutcome Reference(TStepKind Kind, double A, double B) {
         case skDivide:
             exact = a / b;
             break;
+        case kSqrt:
+            if (a < 0) return Fault("Invalid floating point operation");
+            exact = std::sqrt(a);
+            break;
         default:
             ADD_FAILURE() << "no reference for kind " << int(Kind);
     }
@@ -69,7 +77,8 @@ TOutcome Reference(TStepKind Kind, double A, double B) {
     if (!std::isinf(stored)) return Stored(stored);
     if (Kind == skDivide && B == 0 && !std::isinf(A))
         return Fault("Floating point division by zero");
-    const bool carried = std::isinf(A) || (Kind != skSquare && Kind != skDivide && std::isinf(B));
+    const bool binary = Kind == skAdd || Kind == skSubtract || Kind == skMultiply;
+    const bool carried = std::isinf(A) || (binary && std::isinf(B));
     return carried ? Stored(stored) : Fault("Floating point overflow");
 }
 
@@ -78,8 +87,9 @@ TOutcome Routine(TStepKind Kind, double A, double B) {
     TCalcStep step;
     step.Kind = Kind;
     step.Arg1 = &arg1;
-    step.Arg2 = Kind == skSquare ? nullptr : &arg2;
+    step.Arg2 = Kind == skSquare || Kind == kSqrt ? nullptr : &arg2;
     step.Dest = &dest;
+    if (Kind == kSqrt) step.Proc = detail::StepSqrt;
     BindSteps(&step);
     try {
         step.Proc(&step);
@@ -100,6 +110,8 @@ double Plain(TStepKind Kind, double A, double B) {
             return A * B;
         case skSquare:
             return A * A;
+        case kSqrt:
+            return std::sqrt(A);
         default:
             return A / B;
     }
@@ -185,13 +197,15 @@ const std::vector<std::pair<const char*, TGenerator>>& Generators() {
 }  // namespace
 
 TEST(FastRoutes, MatchTheExtendedComputationBitForBit) {
-    const TStepKind kinds[] = {skAdd, skSubtract, skMultiply, skSquare, skDivide};
+    const TStepKind kinds[] = {skAdd, skSubtract, skMultiply, skSquare, skDivide, kSqrt};
     for (const TStepKind kind : kinds) {
         long long compared = 0, mismatches = 0, doubleRoundings = 0;
         TOperands operands(0x5EED0000u + kind);
         for (const auto& [name, generate] : Generators()) {
             for (int i = 0; i < kPairsPerGenerator; ++i) {
-                const TPair pair = generate(operands);
+                TPair pair = generate(operands);
+                // Roots mostly of non-negative numbers: a negative one only ever faults.
+                if (kind == kSqrt && i % 64 != 0) pair.a = std::fabs(pair.a);
                 const TOutcome expected = Reference(kind, pair.a, pair.b);
                 const TOutcome actual = Routine(kind, pair.a, pair.b);
                 ++compared;
@@ -251,7 +265,7 @@ TEST(FastRoutes, AgreeOnTheEdgesOfTheirTests) {
         {std::ldexp(1.0, -1021), 2},
         {1.5, std::ldexp(1.0, 1023)},
     };
-    for (const TStepKind kind : {skAdd, skSubtract, skMultiply, skSquare, skDivide})
+    for (const TStepKind kind : {skAdd, skSubtract, skMultiply, skSquare, skDivide, kSqrt})
         for (const auto& pair : pairs)
             for (const auto& [a, b] : {std::pair{pair.a, pair.b}, std::pair{pair.b, pair.a}})
                 EXPECT_EQ(Routine(kind, a, b), Reference(kind, a, b))

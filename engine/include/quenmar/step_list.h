@@ -85,8 +85,9 @@ struct TStepBlock {
 // Moves the steps of a list made by NewStep into one block, field for field, and frees the old
 // steps. The cells are not touched: the block's steps point at the same ones.
 TStepBlock RelocateSteps(PCalcStep First);
-// Runs the Count steps of a block in order and returns the last one's result (0 for none).
-long double EvaluateStepBlock(PCalcStep First, std::size_t Count);
+// Runs the Count steps of a block in order and returns the last one's result (0 for none). The
+// result is the cell's double, so an inline caller can keep it out of the x87 registers.
+double EvaluateStepBlock(PCalcStep First, std::size_t Count);
 
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
 // sorted by address), and every step. Cannot fail.
