@@ -60,15 +60,23 @@ private:
 void TTableReporter::ReportRuns(const std::vector<Run>& Reports) {
     ConsoleReporter::ReportRuns(Reports);
     for (const Run& run : Reports) {
-        if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+        if (run.error_occurred) continue;
+        // With --benchmark_report_aggregates_only only the aggregates arrive; their median then
+        // stands for the repetitions.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !median) continue;
         const std::string name = run.run_name.function_name;
         const TName parts = SplitName(name);
         if (parts.group.empty()) continue;
         auto& ids = parts.group == "adversarial" ? FAdversarialIds : FExpressionIds;
         if (std::find(ids.begin(), ids.end(), parts.id) == ids.end()) ids.push_back(parts.id);
         TSeries& series = FSeries[name];
-        series.cpuNanoseconds.push_back(run.GetAdjustedCPUTime() * 1e9 /
-                                        benchmark::GetTimeUnitMultiplier(run.time_unit));
+        const double nanoseconds =
+            run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        if (median)
+            series.median = nanoseconds;
+        else
+            series.cpuNanoseconds.push_back(nanoseconds);
         series.label = run.report_label;
     }
 }
@@ -76,7 +84,9 @@ void TTableReporter::ReportRuns(const std::vector<Run>& Reports) {
 double TTableReporter::Median(const std::string& Group, const std::string& Id,
                               const std::string& Engine) const {
     const auto found = FSeries.find(Group + "/" + Id + "/" + Engine);
-    if (found == FSeries.end() || found->second.cpuNanoseconds.empty()) return 0;
+    if (found == FSeries.end()) return 0;
+    if (found->second.median > 0) return found->second.median;
+    if (found->second.cpuNanoseconds.empty()) return 0;
     std::vector<double> times = found->second.cpuNanoseconds;
     std::sort(times.begin(), times.end());
     const std::size_t half = times.size() / 2;

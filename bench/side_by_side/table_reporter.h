@@ -20,6 +20,7 @@ public:
 private:
     struct TSeries {
         std::vector<double> cpuNanoseconds;
+        double median = 0;  // the reported median aggregate, when there is one
         std::string label;
     };
     std::map<std::string, TSeries> FSeries;
