@@ -40,17 +40,28 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FFunctions2(Functions2),
       FPascalNumberformat(PascalNumberformat),
       FSeparator(DecimalSeparator()),
-      FIndex(Root, PascalNumberformat, FSeparator),
+      FIndex(Root, PascalNumberformat, FSeparator, NamesHoldingWords()),
       FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
       FMaxNesting(Options.MaxNesting) {
-    auto survey = [&](std::string_view name) {
+    for (const std::string_view name : AllNames())
         if (!IsPlainName(name)) FShortcuts = false;
-        FNamesHoldDiv = FNamesHoldDiv || name.find("DIV") != std::string_view::npos;
-        FNamesHoldMod = FNamesHoldMod || name.find("MOD") != std::string_view::npos;
-    };
-    for (const auto& entry : FVariables.Names()) survey(entry.first);
-    for (const auto& entry : FFunctions1.Names()) survey(entry.first);
-    for (const auto& entry : FFunctions2.Names()) survey(entry.first);
+}
+
+std::vector<std::string_view> TRecogniser::AllNames() const {
+    std::vector<std::string_view> names;
+    for (const auto& entry : FVariables.Names()) names.push_back(entry.first);
+    for (const auto& entry : FFunctions1.Names()) names.push_back(entry.first);
+    for (const auto& entry : FFunctions2.Names()) names.push_back(entry.first);
+    return names;
+}
+
+std::vector<std::string_view> TRecogniser::NamesHoldingWords() const {
+    std::vector<std::string_view> names;
+    for (const std::string_view name : AllNames())
+        if (name.find("DIV") != std::string_view::npos ||
+            name.find("MOD") != std::string_view::npos)
+            names.push_back(name);
+    return names;
 }
 
 bool TRecogniser::ReadNumber(std::string_view Text, double& NumberValue) const {

@@ -61,8 +61,9 @@ struct TRecogniserOptions {
 // Nested pieces are answered without recursing on the machine stack once per bracket level.
 class TRecogniser {
 public:
-    // Every text handed to the routines must be a piece of Root, which must outlive the
-    // recogniser, as must the tables.
+    // Every text handed to the routines must be Root or a piece of it that the search itself
+    // could ask about: one that begins and ends at the ends of Root, at operators, brackets or
+    // commas. Root and the tables must outlive the recogniser.
     TRecogniser(std::string_view Root, const TVariableTable& Variables,
                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
                 bool PascalNumberformat, TRecogniserOptions Options = {});
@@ -147,6 +148,8 @@ private:
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
+    std::vector<std::string_view> AllNames() const;
+    std::vector<std::string_view> NamesHoldingWords() const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
@@ -158,7 +161,6 @@ private:
     char FSeparator;
     TTextIndex FIndex;
     bool FShortcuts;
-    bool FNamesHoldDiv = false, FNamesHoldMod = false;
     TOutcomeMemo FMemo;
     std::size_t FMaxNesting;
     std::vector<TPiece> FInProgress;

@@ -1,6 +1,10 @@
 #include "recogniser_index.h"
 
 #include <algorithm>
+#include <tuple>
+
+#include "number_reader.h"
+#include "quenmar/exceptions.h"
 
 namespace quenmar::detail {
 
@@ -72,29 +76,57 @@ bool IsNumberCharacter(char c, char Separator) {
     return IsDigit(c) || c == '.' || c == Separator || c == '+' || c == '-' || c == 'E' || c == 'e';
 }
 
-// A run of literal characters is risky when some piece of it, read as a number, might exceed the
-// double range, or, right after "^", might reach 2^31 as an exponent. A literal's value is below
-// 10^(integer digits + written exponent), which bounds both.
-bool IsRiskyRun(std::string_view Run, bool AfterCaret) {
-    std::int64_t longestDigits = 0, digits = 0, largestExponent = 0;
-    for (std::size_t i = 0; i < Run.size(); ++i) {
-        digits = IsDigit(Run[i]) ? digits + 1 : 0;
-        longestDigits = std::max(longestDigits, digits);
-        if (Run[i] != 'E' && Run[i] != 'e') continue;
-        std::size_t j = i + 1;
-        if (j < Run.size() && Run[j] == '+') ++j;
-        std::int64_t exponent = 0;
-        for (; j < Run.size() && IsDigit(Run[j]); ++j)
-            exponent = std::min<std::int64_t>(exponent * 10 + (Run[j] - '0'), 100000000);
-        largestExponent = std::max(largestExponent, exponent);
+// Whether the Word at Position may belong to one of Names written around it.
+bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                 const std::vector<std::string_view>& Names) {
+    for (const std::string_view name : Names) {
+        for (std::size_t at = name.find(Word); at != std::string_view::npos;
+             at = name.find(Word, at + 1)) {
+            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
+        }
     }
-    const std::int64_t bound = longestDigits + largestExponent;
-    return bound >= 309 || (AfterCaret && bound >= 10);
+    return false;
+}
+
+bool IsSign(char c) { return c == '+' || c == '-'; }
+bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
+
+// Whether reading Piece raises: a fixed-dot literal beyond the double range, or, as the exponent
+// of "^", a literal whose integer part does not fit 32 bits.
+bool ReadingRaises(std::string_view Piece, bool AsExponent, bool Pascal, char Separator) {
+    try {
+        double value;
+        if (!ReadNumber(Piece, Pascal, Separator, value)) return false;
+        return AsExponent && !(value > -2147483649.0 && value < 2147483648.0);
+    } catch (const EOverflow&) {
+        return true;
+    }
+}
+
+// A run of literal characters is risky when some piece of it that the search could read raises.
+// Pieces begin and end at the run's ends and at the signs and commas inside it, and a literal
+// holds at most one exponent letter and one point, so only a few pieces need reading.
+bool IsRiskyRun(std::string_view Run, bool AfterCaret, bool Pascal, char Separator) {
+    auto cut = [&](std::size_t i) { return IsSign(Run[i]) || Run[i] == ','; };
+    for (std::size_t start = 0; start < Run.size(); ++start) {
+        if (start > 0 && !cut(start - 1)) continue;
+        int letters = 0, points = 0;
+        for (std::size_t end = start + 1; end <= Run.size() && letters < 2 && points < 2; ++end) {
+            letters += IsExponentLetter(Run[end - 1]);
+            points += Run[end - 1] == Separator;
+            if (end < Run.size() && !cut(end)) continue;
+            if (ReadingRaises(Run.substr(start, end - start), AfterCaret && start == 0, Pascal,
+                              Separator))
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
-TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator)
+TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
+                       const std::vector<std::string_view>& NamesHoldingWords)
     : Text(Text),
       Depth(Text.size() + 1),
       NextBracket(Text.size() + 1),
@@ -132,8 +164,12 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             default:
                 break;
         }
-        if (Text.compare(i, 3, "DIV") == 0) Div.Add(i, depth);
-        if (Text.compare(i, 3, "MOD") == 0) Mod.Add(i, depth);
+        for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
+                                                std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+            if (Text.compare(i, 3, word) != 0) continue;
+            all->Add(i, depth);
+            if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+        }
         if ((Text[i] == '+' || Text[i] == '-') &&
             !CanBeInsideTerm(Text, i, PascalNumberformat, separator)) {
             BinaryPlusMinus.Add(i, depth);
@@ -144,19 +180,24 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
-    for (TOccurrences* list :
-         {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod, &BinaryPlus, &BinaryPlusMinus})
+    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
+                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
         list->Finish();
 
+    // A literal holds a sign only at its start or after its exponent letter, so any other sign
+    // starts a new run.
     std::vector<bool> risky(Text.size(), false);
     for (std::int32_t i = 0; i < length;) {
         if (!IsNumberCharacter(Text[i], separator)) {
             ++i;
             continue;
         }
-        std::int32_t end = i;
-        while (end < length && IsNumberCharacter(Text[end], separator)) ++end;
-        if (IsRiskyRun(Text.substr(i, end - i), i > 0 && Text[i - 1] == '^'))
+        std::int32_t end = i + 1;
+        while (end < length && IsNumberCharacter(Text[end], separator) &&
+               !(IsSign(Text[end]) && !IsExponentLetter(Text[end - 1])))
+            ++end;
+        if (IsRiskyRun(Text.substr(i, end - i), i > 0 && Text[i - 1] == '^', PascalNumberformat,
+                       separator))
             std::fill(risky.begin() + i, risky.begin() + end, true);
         i = end;
     }

@@ -35,7 +35,9 @@ private:
 // bracket depths, operator positions, the plus and minus signs that can only be binary
 // operators, and the literals whose reading might raise a fault.
 struct TTextIndex {
-    TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator);
+    // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs.
+    TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
+               const std::vector<std::string_view>& NamesHoldingWords);
 
     std::string_view Text;
     // Depth[i]: "(" minus ")" over the characters before position i.
@@ -43,6 +45,8 @@ struct TTextIndex {
     // NextBracket[i]: the first "(" at or after i, or the text's length.
     std::vector<std::int32_t> NextBracket;
     TOccurrences Plus, Minus, Times, Slash, Caret, Comma, Div, Mod;
+    // The DIV and MOD that cannot be part of a name standing there: operators in any term.
+    TOccurrences DivOutsideNames, ModOutsideNames;
     // Plus and minus signs that no term can hold inside it: binary operators between two
     // terms. BinaryPlus holds the plus signs among them, BinaryPlusMinus both.
     TOccurrences BinaryPlus, BinaryPlusMinus;

@@ -235,12 +235,13 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
             return single(positions.FirstAtDepth(depth, low, high));
         case rQuotient:  // the right piece holds no "/"
             return single(positions.LastAtDepth(depth, low, high));
-        case rIntQuotient:  // nor DIV or MOD, unless a name has them
-            if (!FNamesHoldDiv) return single(positions.LastAtDepth(depth, low, high));
+        case rIntQuotient:  // nor a DIV or MOD that is not part of a name
+        case rRemainder: {
+            const TOccurrences& operators =
+                Routine == rIntQuotient ? FIndex.DivOutsideNames : FIndex.ModOutsideNames;
+            low = std::max(low, operators.LastAtDepth(depth, low, high));
             break;
-        case rRemainder:
-            if (!FNamesHoldMod) return single(positions.LastAtDepth(depth, low, high));
-            break;
+        }
         default:
             break;
     }

@@ -113,8 +113,7 @@ bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t 
         case cExponent:
             if (holdsBinary(FIndex.BinaryPlusMinus) || holds(FIndex.Times) || holds(FIndex.Slash))
                 return true;
-            if (!FNamesHoldDiv && holds(FIndex.Div, 3)) return true;
-            if (!FNamesHoldMod && holds(FIndex.Mod, 3)) return true;
+            if (holds(FIndex.DivOutsideNames, 3) || holds(FIndex.ModOutsideNames, 3)) return true;
             return (Routine == cBase || Routine == cExponent) && holds(FIndex.Caret);
         default:
             return false;

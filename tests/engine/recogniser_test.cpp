@@ -125,6 +125,20 @@ std::string Classify(TRecogniser& R, std::string_view Text) {
     return "no term";
 }
 
+// Where the search can cut the expression into the pieces it asks about: after and before
+// operators, inside brackets, at commas.
+bool CanStartAPiece(const std::string& Text, std::size_t At) {
+    return At == 0 || std::string_view("+-*/^(,").find(Text[At - 1]) != std::string_view::npos ||
+           (At >= 3 &&
+            (Text.compare(At - 3, 3, "DIV") == 0 || Text.compare(At - 3, 3, "MOD") == 0));
+}
+
+bool CanEndAPiece(const std::string& Text, std::size_t At) {
+    return At == Text.size() ||
+           std::string_view("+-*/^),").find(Text[At]) != std::string_view::npos ||
+           Text.compare(At, 3, "DIV") == 0 || Text.compare(At, 3, "MOD") == 0;
+}
+
 class TRecogniserTest : public ::testing::Test {
 protected:
     test_support::TTables Tables;
@@ -320,13 +334,17 @@ TEST_F(TRecogniserTest, AVariableNamedPiShadowsTheNumberButNotItsNegative) {
 }
 
 // The engine's recogniser remembers answers, skips split points that cannot hold and answers
-// deep pieces first; on every piece of many random texts it must answer, write and raise exactly
-// as the literal search does, whichever of these it uses.
+// deep pieces first; on every piece of many random texts that the search could ask about, it
+// must answer, write and raise exactly as the literal search does, whichever of these it uses.
 TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
-    static const char* const tokens[] = {"1",   "2",   "X",   "E",     "PI",   "-",  "-",   "+",
-                                         "+",   "*",   "/",   "^",     "(",    "(",  ")",   ")",
-                                         ",",   "DIV", "MOD", "SIN(",  "MAX(", "1E", "1E5", "E+1",
-                                         "2.5", ".",   "3E9", "1E400", "0"};
+    // Names holding DIV and MOD, which the split search must not take for operators.
+    double mode = 9;
+    Tables.Variables.Add("MODE", &mode);
+    Tables.Functions1.Add("DIVA", test_support::TestSin);
+    static const char* const tokens[] = {
+        "MODE", "DIVA(", "XMOD", "E",  "1",   "2",   "X",   "E", "PI",  "-",     "-",
+        "+",    "+",     "*",    "/",  "^",   "(",   "(",   ")", ")",   ",",     "DIV",
+        "MOD",  "SIN(",  "MAX(", "1E", "1E5", "E+1", "2.5", ".", "3E9", "1E400", "0"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> tokenCount(1, 7), tokenIndex(0, std::size(tokens) - 1);
     for (const char separator : {'.', ','}) {
@@ -334,7 +352,7 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
         for (const bool pascal : {true, false}) {
             reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
                                               Tables.Functions2, pascal, separator);
-            for (int sample = 0; sample < 400; ++sample) {
+            for (int sample = 0; sample < 600; ++sample) {
                 std::string text;
                 for (int n = tokenCount(random); n > 0; --n) text += tokens[tokenIndex(random)];
                 for (const detail::TRecogniserOptions options :
@@ -342,7 +360,9 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
                       detail::TRecogniserOptions{true, 1}}) {
                     TRecogniser r = Make(text, pascal, options);
                     for (std::size_t start = 0; start < text.size(); ++start) {
+                        if (!CanStartAPiece(text, start)) continue;
                         for (std::size_t end = start + 1; end <= text.size(); ++end) {
+                            if (!CanEndAPiece(text, end)) continue;
                             const std::string piece = text.substr(start, end - start);
                             const std::string_view view =
                                 std::string_view(text).substr(start, end - start);
