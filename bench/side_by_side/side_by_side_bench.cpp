@@ -27,9 +27,7 @@ public:
     explicit TQuenmarReader(const TBenchExpression& Expression) {
         FParser.SetExpression(Expression.quenmar);
     }
-    static void Compile(quenmar::TParser& Parser, const TBenchExpression& Expression) {
-        Parser.SetExpression(Expression.quenmar);
-    }
+    void Compile(const TBenchExpression& Expression) { FParser.SetExpression(Expression.quenmar); }
     void Set(const TInputs& V) {
         FParser.SetX(V.x);
         FParser.SetY(V.y);
@@ -111,16 +109,19 @@ void DependentReads(benchmark::State& State, const TBenchExpression& Expression)
     benchmark::DoNotOptimize(previous);
 }
 
+// The variables hold the first input set, inside every function's domain.
 void CompileQuenmar(benchmark::State& State, const TBenchExpression& Expression) {
-    quenmar::TParser parser;
+    TQuenmarReader reader(Expression);
+    reader.Set(sbs::InputTable().front());
     for (auto _ : State) {
-        parser.SetExpression(Expression.quenmar);
-        benchmark::DoNotOptimize(parser.Value());
+        reader.Compile(Expression);
+        benchmark::DoNotOptimize(reader.Read());
     }
 }
 
 void CompileMuparser(benchmark::State& State, const TBenchExpression& Expression) {
     TMuparserReader reader(Expression);
+    reader.Set(sbs::InputTable().front());
     for (auto _ : State) {
         reader.Parser().SetExpr(Expression.muparser);
         benchmark::DoNotOptimize(reader.Read());
