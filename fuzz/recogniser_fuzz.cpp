@@ -16,8 +16,10 @@ using quenmar::detail::TRecogniser;
 using quenmar::detail::TRecogniserOptions;
 
 // Every routine's answer and outputs on Text, or the fault that escaped, as one string.
-std::string Answers(const std::string& Text, const quenmar::TParser& Parser, TRecogniserOptions Options) {
-    TRecogniser r(Text, Parser.Variables(), Parser.Functions1(), Parser.Functions2(), true, Options);
+std::string Answers(const std::string& Text, const quenmar::TParser& Parser,
+                    TRecogniserOptions Options) {
+    TRecogniser r(Text, Parser.Variables(), Parser.Functions1(), Parser.Functions2(), true,
+                  Options);
     std::string answers;
     auto add = [&](bool Yes, std::string_view Out1, std::string_view Out2) {
         answers += Yes ? "Y" : "N";
@@ -52,7 +54,10 @@ std::string Answers(const std::string& Text, const quenmar::TParser& Parser, TRe
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    static const quenmar::TParser parser;
+    static quenmar::TParser parser;
+    // A name holding MOD, which the search must not take for the operator.
+    static const bool named = (parser.AssignVariable("MODE", 1), true);
+    static_cast<void>(named);
     if (Size > 200) return 0;  // the plain search is polynomial, not linear
     const std::string text(reinterpret_cast<const char*>(Data), Size);
     const std::string plain = Answers(text, parser, {false, 1000000});
