@@ -164,17 +164,22 @@ double IntegerPower(long double Base, std::int32_t N) {
     return StoreResult(ExtendedIntegerPower(Base, N), IsInfinite(Base));
 }
 
-double RealPower(long double Base, long double X) {
+double RealPower(double Base, double X) {
     if (X == 0) return 1;
     if (Base == 0 && X > 0) return 0;
-    if (X == std::trunc(X) && std::fabs(X) <= 2147483647.0L)
+    if (X == std::trunc(X) && std::fabs(X) <= 2147483647.0)
         return IntegerPower(Base, static_cast<std::int32_t>(X));
     if (Base < 0) detail::RaiseInvalidOp();
     if (Base == 0) detail::RaiseZeroDivide();
-    const long double exponent = X * std::log(Base);
-    // The exponential of an infinity, and 0 times an infinity, are invalid on the x87 unit.
-    if (std::isnan(exponent) || IsInfinite(exponent)) detail::RaiseInvalidOp();
-    return StoreResult(std::exp(exponent), false);
+    // e^(x·ln b): x·ln b is infinite or 0·∞ exactly when an operand is infinite, and the
+    // exponential of either is an invalid operation.
+    if (IsInfinite(X) || IsInfinite(Base)) detail::RaiseInvalidOp();
+    // The exponential and the logarithm are transcendental, so their last bit is the library's:
+    // the double pow evaluates e^(x·ln b) with an extra-precise product inside, at least as
+    // closely as the extended formula and several times faster. Overflow is the only fault left.
+    const double result = std::pow(Base, X);
+    if (std::isinf(result)) detail::RaiseOverflow();
+    return result;
 }
 
 void StepIntPower(PCalcStep Step) {

@@ -66,8 +66,9 @@ void StepFourthPower(PCalcStep Step);
 // b raised to the integer n by repeated squaring in extended precision; raises EZeroDivide for
 // 0 to a negative power and EOverflow when the result leaves the double range.
 double IntegerPower(long double Base, std::int32_t N);
-// b raised to x; see StepPower.
-double RealPower(long double Base, long double X);
+// b raised to x (1 for x = 0, 0 for b = 0 and x > 0, IntegerPower for integral x within 32 bits,
+// else e^(x·ln b)); raises EInvalidOp, EZeroDivide or EOverflow as StepPower does.
+double RealPower(double Base, double X);
 
 // The routine that binding gives kinds 0 to 13; nullptr for the function kinds.
 TStepProc RoutineOfKind(TStepKind Kind);
