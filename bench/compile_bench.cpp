@@ -57,6 +57,7 @@ const std::string kLongName = "V" + std::string(9999, 'A');
 void Compile(benchmark::State& State, const std::string& Text) {
     TParser parser;
     parser.AssignVariable(kLongName, 1);
+    parser.AssignVariable("MODE", 1);  // a name holding an operator word
     std::string outcome = "compiles";
     parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
         outcome = Error.Message.substr(0, Error.Message.find('\r'));
@@ -96,6 +97,12 @@ BENCHMARK_CAPTURE(Compile, long_plus_trailing, Chain("+", 9999) + "+")
 BENCHMARK_CAPTURE(Compile, long_times_signs, Chain("*-", 10000))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compile, long_e_plus, Chain("+", 10000, "E"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compile, long_exponent_minus, Chain("-", 10000, "1E-5"))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compile, long_minus_large_literal, "1E308-" + Chain("-", 9994))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compile, long_minus_overflowing_literal_unread, "Z+(1E400)" + Chain("-", 9991))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compile, long_mod_name_holding_mod, Chain("MOD", 9992) + "MODE")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compile, long_bracketed_minus, Chain("-", 10000, "(1-X)"))
     ->Unit(benchmark::kMillisecond);
