@@ -165,7 +165,7 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
                 break;
         }
         for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
-                                                std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+                                                 std::tuple("MOD", &Mod, &ModOutsideNames)}) {
             if (Text.compare(i, 3, word) != 0) continue;
             all->Add(i, depth);
             if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);

@@ -1,10 +1,11 @@
 // The parser component: expression text, compile errors and their event, variables.
+#include "quenmar/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "quenmar/exceptions.h"
-#include "quenmar/parser.h"
 
 using namespace quenmar;
 

@@ -1,4 +1,6 @@
 // The operator routines, binding, evaluation and release, on lists built by hand.
+#include "quenmar/step_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "quenmar/exceptions.h"
-#include "quenmar/step_list.h"
 
 using namespace quenmar;
 
@@ -55,23 +56,37 @@ TEST(OperatorRoutines, ComputeTheirOperations) {
         TStepKind kind;
         double a, b, expected;
     } cases[] = {
-        {skNegate, 2.5, 0, -2.5},        {skAdd, 1, 2, 3},
-        {skSubtract, 1, 3, -2},          {skMultiply, 3, -4, -12},
-        {skDivide, 1, 4, 0.25},          {skModulo, 7, 3, 1},
-        {skModulo, -7, 3, -1},           {skModulo, 7, -3, 1},
-        {skIntDivide, 7, 2, 3},          {skIntDivide, -7, 2, -3},
-        {skIntDivide, 7.9, 2.9, 3},      {skIntPower, 2, 5, 32},
-        {skIntPower, 2, 3.9, 8},         {skIntPower, 2, -2, 0.25},
-        {skIntPower, 0, 0, 1},           {skPower, 0, 0, 1},
-        {skPower, 0, 2.5, 0},            {skPower, -2, 3, -8},
-        {skPower, 4, 0.5, 2},            {skSquare, -3, 0, 9},
-        {skCube, 2, 0, 8},               {skFourthPower, 3, 0, 81},
+        {skNegate, 2.5, 0, -2.5},
+        {skAdd, 1, 2, 3},
+        {skSubtract, 1, 3, -2},
+        {skMultiply, 3, -4, -12},
+        {skDivide, 1, 4, 0.25},
+        {skModulo, 7, 3, 1},
+        {skModulo, -7, 3, -1},
+        {skModulo, 7, -3, 1},
+        {skIntDivide, 7, 2, 3},
+        {skIntDivide, -7, 2, -3},
+        {skIntDivide, 7.9, 2.9, 3},
+        {skIntPower, 2, 5, 32},
+        {skIntPower, 2, 3.9, 8},
+        {skIntPower, 2, -2, 0.25},
+        {skIntPower, 0, 0, 1},
+        {skPower, 0, 0, 1},
+        {skPower, 0, 2.5, 0},
+        {skPower, -2, 3, -8},
+        {skPower, 4, 0.5, 2},
+        {skSquare, -3, 0, 9},
+        {skCube, 2, 0, 8},
+        {skFourthPower, 3, 0, 81},
         {skDivide, 1e-308, 1e10, 1e-318},
-        {skDivide, kInf, 0, kInf},       {skAdd, kInf, 1, kInf},
-        {skPower, kInf, 2, kInf},        {skIntPower, kInf, -1, 0},
+        {skDivide, kInf, 0, kInf},
+        {skAdd, kInf, 1, kInf},
+        {skPower, kInf, 2, kInf},
+        {skIntPower, kInf, -1, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunStep(c.kind, c.a, c.b), c.expected) << "kind " << int(c.kind) << " on " << c.a << ", " << c.b;
+        EXPECT_EQ(RunStep(c.kind, c.a, c.b), c.expected)
+            << "kind " << int(c.kind) << " on " << c.a << ", " << c.b;
 }
 
 TEST(OperatorRoutines, NegatingZeroGivesMinusZero) {
@@ -115,20 +130,23 @@ TEST(OperatorRoutines, RaiseTheFaultPolicyErrors) {
     };
     for (const Case& c : cases) {
         const bool integer = c.kind == skModulo || c.kind == skIntDivide;
-        const std::string message =
-            integer && c.message != "Invalid floating point operation"
-                ? FaultOf<EIntError>([&] { RunStep(c.kind, c.a, c.b); })
-                : FaultOf<EMathError>([&] { RunStep(c.kind, c.a, c.b); });
+        const std::string message = integer && c.message != "Invalid floating point operation"
+                                        ? FaultOf<EIntError>([&] { RunStep(c.kind, c.a, c.b); })
+                                        : FaultOf<EMathError>([&] { RunStep(c.kind, c.a, c.b); });
         EXPECT_EQ(message, c.message) << "kind " << int(c.kind) << " on " << c.a << ", " << c.b;
     }
 }
 
 TEST(OperatorRoutines, FaultsRaiseTheirOwnClasses) {
-    EXPECT_EQ(FaultOf<EZeroDivide>([] { RunStep(skDivide, 1, 0); }), "Floating point division by zero");
-    EXPECT_EQ(FaultOf<EInvalidOp>([] { RunStep(skDivide, 0, 0); }), "Invalid floating point operation");
-    EXPECT_EQ(FaultOf<EOverflow>([] { RunStep(skMultiply, 1e308, 10); }), "Floating point overflow");
+    EXPECT_EQ(FaultOf<EZeroDivide>([] { RunStep(skDivide, 1, 0); }),
+              "Floating point division by zero");
+    EXPECT_EQ(FaultOf<EInvalidOp>([] { RunStep(skDivide, 0, 0); }),
+              "Invalid floating point operation");
+    EXPECT_EQ(FaultOf<EOverflow>([] { RunStep(skMultiply, 1e308, 10); }),
+              "Floating point overflow");
     EXPECT_EQ(FaultOf<EDivByZero>([] { RunStep(skModulo, 1, 0); }), "Division by zero");
-    EXPECT_EQ(FaultOf<EIntOverflow>([] { RunStep(skIntDivide, -2147483648.0, -1); }), "Integer overflow");
+    EXPECT_EQ(FaultOf<EIntOverflow>([] { RunStep(skIntDivide, -2147483648.0, -1); }),
+              "Integer overflow");
 }
 
 // A step rounds its 64-bit-significand result once more, to double. 1 + (2^-53 + 2^-65) is

@@ -20,10 +20,10 @@ public:
     using Exception::Exception;
 };
 
-#define QUENMAR_PARSER_ERROR(Name, Text)                                                            \
-    class Name : public EMathParserError {                                                         \
-    public:                                                                                        \
-        explicit Name(std::string message = Text) : EMathParserError(std::move(message)) {}         \
+#define QUENMAR_PARSER_ERROR(Name, Text)                                                    \
+    class Name : public EMathParserError {                                                  \
+    public:                                                                                 \
+        explicit Name(std::string message = Text) : EMathParserError(std::move(message)) {} \
     };
 
 QUENMAR_PARSER_ERROR(ESyntaxError, "Error parsing expression:")
