@@ -73,25 +73,46 @@ std::int64_t AppendExponentDigit(std::int64_t Exponent, char Digit) {
     return Exponent >= kExponentCap ? Exponent : Exponent * 10 + (Digit - '0');
 }
 
+// Reads a leading "+" or "-" at Position into Literal.
+void ReadSign(std::string_view Text, std::size_t& Position, TLiteral& Literal) {
+    if (Position < Text.size() && (Text[Position] == '+' || Text[Position] == '-'))
+        Literal.Negative = Text[Position++] == '-';
+}
+
+// Reads the mantissa's digits and, after Separator, its fraction digits into Literal, leaving
+// Position after them; returns the number of fraction digits.
+std::int64_t ReadMantissa(std::string_view Text, char Separator, std::size_t& Position,
+                          TLiteral& Literal) {
+    std::size_t& i = Position;
+    for (; i < Text.size() && IsDigit(Text[i]); ++i) Literal.Digits += Text[i];
+    std::int64_t fractionDigits = 0;
+    if (i < Text.size() && Text[i] == Separator) {
+        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits)
+            Literal.Digits += Text[i];
+    }
+    return fractionDigits;
+}
+
+// Reads the exponent letter and its sign; true when the letter is there.
+bool ReadExponentStart(std::string_view Text, std::size_t& Position, bool& Negative) {
+    if (Position >= Text.size() || (Text[Position] != 'E' && Text[Position] != 'e')) return false;
+    ++Position;
+    Negative = false;
+    if (Position < Text.size() && (Text[Position] == '+' || Text[Position] == '-'))
+        Negative = Text[Position++] == '-';
+    return true;
+}
+
 }  // namespace
 
 bool ReadFixedDotNumber(std::string_view Text, double& Value) {
     TLiteral literal;
     std::size_t i = 0;
-    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) literal.Negative = Text[i++] == '-';
+    ReadSign(Text, i, literal);
     if (i >= Text.size()) return false;
-    for (; i < Text.size() && IsDigit(Text[i]); ++i) literal.Digits += Text[i];
-    std::int64_t fractionDigits = 0;
-    if (i < Text.size() && Text[i] == '.') {
-        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits)
-            literal.Digits += Text[i];
-    }
+    const std::int64_t fractionDigits = ReadMantissa(Text, '.', i, literal);
     std::int64_t written = 0;
-    if (i < Text.size() && (Text[i] == 'E' || Text[i] == 'e')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
-            negativeExponent = Text[i++] == '-';
+    if (bool negativeExponent; ReadExponentStart(Text, i, negativeExponent)) {
         if (i >= Text.size() || !IsDigit(Text[i])) return false;
         for (; i < Text.size() && IsDigit(Text[i]); ++i)
             written = AppendExponentDigit(written, Text[i]);
@@ -108,21 +129,12 @@ bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value) {
     while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
     TLiteral literal;
     std::size_t i = 0;
-    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) literal.Negative = Text[i++] == '-';
+    ReadSign(Text, i, literal);
     const std::size_t mantissaStart = i;
-    for (; i < Text.size() && IsDigit(Text[i]); ++i) literal.Digits += Text[i];
-    std::int64_t fractionDigits = 0;
-    if (i < Text.size() && Text[i] == Separator) {
-        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits)
-            literal.Digits += Text[i];
-    }
+    const std::int64_t fractionDigits = ReadMantissa(Text, Separator, i, literal);
     if (i == mantissaStart) return false;  // neither a digit nor the separator
     std::int64_t written = 0;
-    if (i < Text.size() && (Text[i] == 'E' || Text[i] == 'e')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
-            negativeExponent = Text[i++] == '-';
+    if (bool negativeExponent; ReadExponentStart(Text, i, negativeExponent)) {
         // Digits are taken only while the exponent is below 500; then the text must end.
         for (; i < Text.size() && IsDigit(Text[i]) && written < 500; ++i)
             written = written * 10 + (Text[i] - '0');
