@@ -3,12 +3,14 @@
 namespace quenmar {
 
 // The user's decimal separator, as named by the environment's locale ("." when it names none).
+// Raises nothing: a locale the system does not know gives ".".
 char ReadSystemDecimalSeparator();
 
-// The process-wide decimal separator used by the locale number reader and the result format.
-// It starts as ReadSystemDecimalSeparator(); a host calls SetDecimalSeparator when the user's
-// settings change.
+// The process-wide decimal separator used by the locale number reader and the result format;
+// it starts as ReadSystemDecimalSeparator(). Raises nothing.
 char DecimalSeparator();
+// Replaces that separator for later compiles and results; a host calls it when the user's
+// settings change. Raises nothing.
 void SetDecimalSeparator(char Separator);
 
 }  // namespace quenmar

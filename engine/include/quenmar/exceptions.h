@@ -9,7 +9,9 @@ namespace quenmar {
 // Root of every error the engine and the worksheet raise; carries the text the error display shows.
 class Exception : public std::exception {
 public:
+    // An error whose text is message.
     explicit Exception(std::string message) : Message(std::move(message)) {}
+    // The message, for hosts that catch std::exception; raises nothing.
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
 };

@@ -6,12 +6,14 @@
 
 namespace quenmar {
 
-// Registers the twenty-four one-argument and the six two-argument functions.
+// Registers the twenty-four one-argument and the six two-argument functions. Raises
+// EDuplicateName when a table holds one of their names already.
 void RegisterStandardFunctions(TFunctionTable& Functions1, TFunctionTable& Functions2);
 
-// The process-wide seed of RND and RANDOM: 0 at start, advanced once per drawing step.
+// The process-wide seed of RND and RANDOM: 0 at start, advanced once per drawing step. Raises
+// nothing.
 std::uint32_t RandomSeed();
-// Puts the seed back to a value; hosts that need a fresh sequence (tests) use it.
+// Puts the seed back to a value; hosts that need a fresh sequence (tests) use it. Raises nothing.
 void SetRandomSeed(std::uint32_t Seed);
 
 }  // namespace quenmar

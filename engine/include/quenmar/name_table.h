@@ -10,12 +10,13 @@
 
 namespace quenmar {
 
-// Upper-cases the letters a to z only; every other byte stays as it is.
+// Upper-cases the letters a to z only; every other byte stays as it is. Raises nothing.
 std::string UpperCaseAscii(std::string_view Text);
 
 // Orders names as their upper-cased bytes, compared unsigned, so lookups ignore the case of a to z.
 struct CaseInsensitiveLess {
     using is_transparent = void;
+    // True when Left sorts before Right with a to z read as A to Z; raises nothing.
     bool operator()(std::string_view Left, std::string_view Right) const noexcept;
 };
 
@@ -27,6 +28,7 @@ class TNameTable {
 public:
     using TMap = std::map<std::string, TValue, CaseInsensitiveLess>;
 
+    // An empty table that ignores or refuses a second entry of a name; raises nothing.
     explicit TNameTable(TDuplicates duplicates) : FDuplicates(duplicates) {}
 
     // Adds Name (upper-cased) with Value. A present name adds nothing, or raises EDuplicateName
@@ -36,15 +38,19 @@ public:
         if (!inserted && FDuplicates == TDuplicates::Error) throw EDuplicateName(it->first);
     }
 
-    // The value stored under Name, or nullptr.
+    // The value stored under Name, or nullptr; raises nothing.
     const TValue* Find(std::string_view Name) const {
         auto it = FItems.find(Name);
         return it == FItems.end() ? nullptr : &it->second;
     }
 
+    // Whether Name is in the table; raises nothing.
     bool Contains(std::string_view Name) const { return FItems.find(Name) != FItems.end(); }
+    // The number of names; raises nothing.
     std::size_t Count() const { return FItems.size(); }
+    // Removes every entry without freeing what the values point at; raises nothing.
     void Clear() { FItems.clear(); }
+    // The entries in name order, for walking the table; raises nothing.
     const TMap& Items() const { return FItems; }
 
 private:

@@ -19,21 +19,32 @@ using TParserExceptionEvent = std::function<void(TCustomParser& Sender, const Ex
 // the variables and the two function tables. Not copyable: steps point into its fields.
 class TCustomParser {
 public:
+    // Empty tables, nothing compiled, an empty expression, PascalNumberformat true.
     TCustomParser();
+    // Frees the compiled list, the user variables' cells and the tables; raises nothing.
     virtual ~TCustomParser();
     TCustomParser(const TCustomParser&) = delete;
     TCustomParser& operator=(const TCustomParser&) = delete;
 
+    // The text last set, also when compiling it failed; raises nothing.
     const std::string& Expression() const { return FExpression; }
     // Compiles Text; a compile error goes to OnParserError when assigned, else it is raised.
     void SetExpression(const std::string& Text) { CompileExpression(Text); }
+    // Releases the old list, stores Text and compiles it (an empty text compiles nothing). The
+    // compile errors ESyntaxError, EExpressionHasBlanks, EMissMatchingBracket, ETooManyNestings,
+    // EExpressionTooComplex, EParserInternalError, and EOverflow or EInvalidOp from a number
+    // literal, go to OnParserError when assigned, else they are raised; either way no list is left.
     void CompileExpression(const std::string& Text);
 
     // Runs the compiled list; 0 when nothing is compiled. Raises the arithmetic faults.
     long double Value() { return Evaluate(); }
+    // Runs the compiled list and returns the last result, 0 when nothing is compiled. Raises
+    // EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow; the list stays usable.
     long double Evaluate() const { return EvaluateStepBlock(FSteps, FStepBlock.Count); }
 
+    // Whether number literals are read with "." (true) or with DecimalSeparator(); raises nothing.
     bool PascalNumberformat() const { return FPascalNumberformat; }
+    // Sets that choice; it takes effect at the next compile. Raises nothing.
     void SetPascalNumberformat(bool Value) { FPascalNumberformat = Value; }
 
     TParserExceptionEvent OnParserError;
@@ -43,13 +54,16 @@ public:
     // that is not an identifier.
     double* AssignVariable(const std::string& Name, long double Value);
 
-    // Frees the compiled list; Value then reads 0.
+    // Frees the compiled list; Value then reads 0. Raises nothing.
     void ReleaseSteps() noexcept;
 
+    // The variable table, name to value cell; raises nothing.
     const TVariableTable& Variables() const { return FVariables; }
+    // The one-argument function table; raises nothing.
     const TFunctionTable& Functions1() const { return FFunctions1; }
+    // The two-argument function table; raises nothing.
     const TFunctionTable& Functions2() const { return FFunctions2; }
-    // The first step of the compiled list, nullptr when there is none.
+    // The first step of the compiled list, nullptr when there is none; raises nothing.
     PCalcStep Steps() const { return FSteps; }
 
 protected:
@@ -65,7 +79,8 @@ protected:
     TFunctionTable FFunctions1{TDuplicates::Error};
     TFunctionTable FFunctions2{TDuplicates::Error};
 
-    // The storage field of a one-letter predefined name, nullptr for any other name.
+    // The storage field of a one-letter predefined name, nullptr for any other name; raises
+    // nothing.
     double* PredefinedCell(const std::string& UpperName);
 
 private:
@@ -78,8 +93,11 @@ private:
 // standard functions registered.
 class TParser : public TCustomParser {
 public:
+    // Puts A, B, C, D, E, X, Y, T (all 0) in the variable table and registers the standard
+    // functions.
     TParser();
 
+    // Read and write the predefined variables' cells directly; raise nothing.
     double A() const { return FA; }
     double B() const { return FB; }
     double C() const { return FC; }

@@ -44,23 +44,39 @@ struct TCalcStep {
     TStepKind Kind = skVariable;
 };
 
-// Allocates a step with all links nil and the given kind and routine.
+// Allocates a step with all links nil and the given kind and routine; raises only
+// std::bad_alloc.
 PCalcStep NewStep(TStepKind Kind, TStepProc Proc);
 
 // Operator routines. Each computes with a 64-bit significand and rounds once when it stores Dest;
 // they raise EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow on a fault.
+// Does nothing: variables and constants already sit in their cells. Raises nothing.
 void StepNone(PCalcStep Step);
+// Dest = -Arg1; raises nothing (the sign of an infinity is carried).
 void StepNegate(PCalcStep Step);
+// Dest = Arg1 + Arg2; raises EOverflow, or EInvalidOp for infinities of opposite signs.
 void StepAdd(PCalcStep Step);
+// Dest = Arg1 - Arg2; raises EOverflow, or EInvalidOp for infinities of the same sign.
 void StepSubtract(PCalcStep Step);
+// Dest = Arg1 * Arg2; raises EOverflow, or EInvalidOp for zero times an infinity.
 void StepMultiply(PCalcStep Step);
+// Dest = Arg1 / Arg2; raises EZeroDivide, EOverflow, or EInvalidOp for 0/0 and inf/inf.
 void StepDivide(PCalcStep Step);
+// Dest = Arg1 MOD Arg2 on the operands truncated to 32 bits; raises EInvalidOp when one does not
+// fit, EDivByZero for a zero divisor, EIntOverflow for -2147483648 MOD -1.
 void StepModulo(PCalcStep Step);
+// Dest = Arg1 DIV Arg2, with the faults of StepModulo.
 void StepIntDivide(PCalcStep Step);
+// Dest = IntegerPower(Arg1, Arg2 truncated to 32 bits); raises EInvalidOp when it does not fit,
+// and the faults of IntegerPower.
 void StepIntPower(PCalcStep Step);
+// Dest = RealPower(Arg1, Arg2), with its faults.
 void StepPower(PCalcStep Step);
+// Dest = Arg1 squared; raises EOverflow.
 void StepSquare(PCalcStep Step);
+// Dest = Arg1 cubed; raises EOverflow.
 void StepCube(PCalcStep Step);
+// Dest = Arg1 to the fourth power; raises EOverflow.
 void StepFourthPower(PCalcStep Step);
 
 // b raised to the integer n by repeated squaring in extended precision; raises EZeroDivide for
@@ -70,11 +86,14 @@ double IntegerPower(long double Base, std::int32_t N);
 // else e^(x·ln b)); raises EInvalidOp, EZeroDivide or EOverflow as StepPower does.
 double RealPower(double Base, double X);
 
-// The routine that binding gives kinds 0 to 13; nullptr for the function kinds.
+// The routine that binding gives kinds 0 to 13; nullptr for the function kinds. Raises nothing.
 TStepProc RoutineOfKind(TStepKind Kind);
-// Sets Proc of every step of kinds 0 to 13 from its kind; function steps keep theirs.
+// Sets Proc of every step of kinds 0 to 13 from its kind; function steps keep theirs. Raises
+// nothing.
 void BindSteps(PCalcStep First);
 // Runs every step in list order and returns the last step's result (0 for an empty list).
+// Raises the first fault a step meets (see the operator and function routines); no later step
+// runs.
 long double EvaluateSteps(PCalcStep First);
 
 // A list moved into one array in list order, each Next pointing at the following element (the
@@ -84,10 +103,12 @@ struct TStepBlock {
     std::size_t Count = 0;
 };
 // Moves the steps of a list made by NewStep into one block, field for field, and frees the old
-// steps. The cells are not touched: the block's steps point at the same ones.
+// steps. The cells are not touched: the block's steps point at the same ones. Raises only
+// std::bad_alloc, and then the list is left as it was.
 TStepBlock RelocateSteps(PCalcStep First);
 // Runs the Count steps of a block in order and returns the last one's result (0 for none). The
-// result is the cell's double, so an inline caller can keep it out of the x87 registers.
+// result is the cell's double, so an inline caller can keep it out of the x87 registers. Raises
+// the first fault a step meets, as EvaluateSteps does.
 double EvaluateStepBlock(PCalcStep First, std::size_t Count);
 
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
