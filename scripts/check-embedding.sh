@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the engine alone, as a static and as a shared library, into throw-away prefixes and
+# builds examples/embedding against each installed copy, once with find_package and once with the
+# flags pkg-config gives. Every build of the example must print expected-output.txt exactly.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+example=$root/examples/embedding
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "check-embedding: $*" >&2
+    exit 1
+}
+
+# Runs the example given and compares what it prints with the expected output.
+check_output() {
+    local label=$1
+    shift
+    "$@" >"$work/out.txt" || fail "$label: the example exited with status $?"
+    diff -u "$example/expected-output.txt" "$work/out.txt" || fail "$label: the output differs"
+    echo "check-embedding: $label: output as expected"
+}
+
+# A shared build must really load the installed library, under its versioned name.
+expect_shared() {
+    ldd "$1" | grep -q 'libquenmar-engine\.so\.[0-9]\+ => /' ||
+        fail "$1 does not load the installed libquenmar-engine.so.<major>"
+}
+
+for kind in static shared; do
+    shared=OFF
+    [[ $kind == shared ]] && shared=ON
+    build=$work/$kind/build
+    prefix=$work/$kind/prefix
+
+    cmake -S "$root" -B "$build" --log-level=WARNING -DCMAKE_BUILD_TYPE=Release \
+        -DQUENMAR_BUILD_APP=OFF -DQUENMAR_BUILD_TESTS=OFF -DBUILD_SHARED_LIBS=$shared
+    cmake --build "$build" --target quenmar_engine -j2
+    cmake --install "$build" --component engine --prefix "$prefix" >/dev/null
+
+    cmake -S "$example" -B "$work/$kind/example" --log-level=WARNING -DCMAKE_PREFIX_PATH="$prefix"
+    cmake --build "$work/$kind/example" -j2
+    # The CMake build keeps the installed library's folder in the program's run path.
+    check_output "$kind library, find_package" "$work/$kind/example/embedding"
+    if [[ $kind == shared ]]; then expect_shared "$work/$kind/example/embedding"; fi
+
+    pcfile=$(find "$prefix" -name quenmar-engine.pc)
+    [[ -n $pcfile ]] || fail "$kind library: no quenmar-engine.pc installed"
+    pcdir=$(dirname "$pcfile")
+    libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir quenmar-engine)
+    read -ra flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs quenmar-engine)"
+    g++ -std=c++20 "$example/main.cpp" "${flags[@]}" -o "$work/$kind/embedding-pc"
+    export LD_LIBRARY_PATH=$libdir
+    check_output "$kind library, pkg-config" "$work/$kind/embedding-pc"
+    if [[ $kind == shared ]]; then expect_shared "$work/$kind/embedding-pc"; fi
+    unset LD_LIBRARY_PATH
+done
