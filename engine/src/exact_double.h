@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 // Tests that tell when a plain double operation gives the same bits as the same operation done
@@ -103,5 +104,54 @@ inline bool QuotientIsExact(double A, double B, double Quotient) {
 inline bool ProductIsExact(double, double, double) { return false; }
 inline bool QuotientIsExact(double, double, double) { return false; }
 #endif
+
+// The same tests for machines with a fused multiply-add, which gives the exact error of a product
+// or the exact remainder of a quotient or root directly, so each test is a few operations on
+// doubles. They are meant to be inlined into routines compiled for that instruction.
+//
+// With x the exact result and r its rounding to double, the two roundings differ only when the
+// 64-bit rounding of x lands on a midpoint of x's binade, that is when |x - r| lies within 2^-11
+// of half a last place h. The tests take the binade from r: the two differ only when x lies just
+// under a power of two that r rounds up to, and there the midpoint, which the extended route may
+// land on, ties to that power of two, as r did. kMidpointWindow is 2^-53 (1 - 2^-11), so that
+// times 2^E gives h (1 - 2^-11); the quotient and root tests round their threshold once more and
+// use a window twice as wide against that.
+inline constexpr double kMidpointWindow = 0x1p-53 - 0x1p-64;
+inline constexpr double kWideMidpointWindow = 0x1p-53 - 0x1p-63;
+// A threshold below this may have been rounded into the subnormal range, and the exact error or
+// remainder beneath it may not be representable: those cases take the extended route.
+inline constexpr double kSmallestThreshold = 0x1p-960;
+
+// 2^E for the exponent E of |Rounded| (infinity and NaN stay themselves).
+[[gnu::always_inline]] inline double BinadeOf(double Rounded) {
+    return std::bit_cast<double>(MagnitudeBits(Rounded) & ~kSignificandMask);
+}
+
+// |Error| below Threshold, and Threshold large enough to trust; a NaN or an infinity anywhere
+// (operands, result, error) fails, and so does a zero result. Adding the floor cannot round
+// below either addend, so one comparison decides both.
+[[gnu::always_inline]] inline bool ErrorBelow(double Error, double Threshold) {
+    return std::fabs(Error) + kSmallestThreshold < Threshold;
+}
+
+// Product is a * b rounded to double; needs a fused multiply-add in the caller's target.
+[[gnu::always_inline]] inline bool FusedProductIsExact(double A, double B, double Product) {
+    const double error = __builtin_fma(A, B, -Product);
+    return ErrorBelow(error, BinadeOf(Product) * kMidpointWindow);
+}
+
+// Quotient is a / b rounded to double: the remainder a - q b is exact, and the exact quotient
+// lies |remainder| / |b| away from q.
+[[gnu::always_inline]] inline bool FusedQuotientIsExact(double A, double B, double Quotient) {
+    const double remainder = __builtin_fma(-Quotient, B, A);
+    return ErrorBelow(remainder, std::fabs(B) * (BinadeOf(Quotient) * kWideMidpointWindow));
+}
+
+// Root is the square root of x rounded to double: x - root^2 = 2 root d + d^2 is exact, with d
+// the distance of the exact root from the rounded one.
+[[gnu::always_inline]] inline bool FusedRootIsExact(double X, double Root) {
+    const double remainder = __builtin_fma(-Root, Root, X);
+    return ErrorBelow(remainder, (2 * Root) * (BinadeOf(Root) * kWideMidpointWindow));
+}
 
 }  // namespace quenmar::detail

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "evaluation_step.h"
 #include "exact_double.h"
 #include "fault_policy.h"
 
@@ -236,11 +237,14 @@ long double EvaluateSteps(PCalcStep First) {
     return *last->Dest;
 }
 
+void TEvaluationStepsDelete::operator()(TEvaluationStep* Steps) const noexcept { delete[] Steps; }
+
 TStepBlock RelocateSteps(PCalcStep First) {
     TStepBlock block;
     for (PCalcStep step = First; step; step = step->Next) ++block.Count;
     if (block.Count == 0) return block;
     block.Steps = std::make_unique<TCalcStep[]>(block.Count);
+    block.Program.reset(new TEvaluationStep[block.Count]);
     PCalcStep target = block.Steps.get();
     for (PCalcStep step = First; step; ++target) {
         *target = *step;
@@ -249,13 +253,26 @@ TStepBlock RelocateSteps(PCalcStep First) {
         delete step;
         step = next;
     }
+    const bool fused = detail::HasFusedMultiplyAdd();
+    const double* previousDest = nullptr;
+    for (std::size_t i = 0; i < block.Count; ++i) {
+        TCalcStep& step = block.Steps[i];
+        const detail::TArgumentSources sources{
+            previousDest && step.Arg1 == previousDest,
+            previousDest && step.Arg2 == previousDest};
+        block.Program.get()[i] = {step.Arg1, step.Arg2, step.Dest,
+                                  detail::EvaluationRoutine(step, sources, fused), &step};
+        previousDest = step.Dest;
+    }
     return block;
 }
 
-double EvaluateStepBlock(PCalcStep First, std::size_t Count) {
-    if (Count == 0) return 0;
-    for (PCalcStep step = First, end = First + Count; step != end; ++step) step->Proc(step);
-    return *First[Count - 1].Dest;
+double EvaluateStepBlock(const TStepBlock& Block) {
+    double result = 0;
+    const TEvaluationStep* step = Block.Program.get();
+    for (const TEvaluationStep* end = step + Block.Count; step != end; ++step)
+        result = step->Proc(*step, result);
+    return result;
 }
 
 namespace {

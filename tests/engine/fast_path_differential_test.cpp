@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation_step.h"
 #include "functions_routines.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/step_list.h"
@@ -82,21 +83,67 @@ TOutcome Reference(TStepKind Kind, double A, double B) {
     return carried ? Stored(stored) : Fault("Floating point overflow");
 }
 
-TOutcome Routine(TStepKind Kind, double A, double B) {
-    double arg1 = A, arg2 = B, dest = 0;
+// A step of Kind over A and B with its cells, bound.
+struct TStepFixture {
+    double arg1, arg2, dest = 0;
     TCalcStep step;
-    step.Kind = Kind;
-    step.Arg1 = &arg1;
-    step.Arg2 = Kind == skSquare || Kind == kSqrt ? nullptr : &arg2;
-    step.Dest = &dest;
-    if (Kind == kSqrt) step.Proc = detail::StepSqrt;
-    BindSteps(&step);
+    TStepFixture(TStepKind Kind, double A, double B) : arg1(A), arg2(B) {
+        step.Kind = Kind;
+        step.Arg1 = &arg1;
+        step.Arg2 = Kind == skSquare || Kind == kSqrt ? nullptr : &arg2;
+        step.Dest = &dest;
+        if (Kind == kSqrt) step.Proc = detail::StepSqrt;
+        BindSteps(&step);
+    }
+};
+
+// The step's own routine.
+TOutcome Routine(TStepKind Kind, double A, double B) {
+    TStepFixture fixture(Kind, A, B);
     try {
-        step.Proc(&step);
+        fixture.step.Proc(&fixture.step);
     } catch (const EMathError& error) {
         return {0, error.Message};
     }
-    return Stored(dest);
+    return Stored(fixture.dest);
+}
+
+// Where an evaluation routine takes its operands from: both cells, or the previous step's result
+// for the first or the second one.
+enum TSources { kFromCells, kFirstFromPrevious, kSecondFromPrevious, kSourceCount };
+
+// The step's evaluation routine, plain or built on the fused multiply-add, with operands from
+// Sources; what it returns must be what it stores.
+TOutcome EvaluationRoutine(TStepKind Kind, double A, double B, bool Fused, TSources Sources) {
+    TStepFixture fixture(Kind, A, B);
+    if (!fixture.step.Arg2 && Sources == kSecondFromPrevious) Sources = kFromCells;
+    const detail::TArgumentSources sources{Sources == kFirstFromPrevious,
+                                           Sources == kSecondFromPrevious};
+    const double previous = Sources == kFirstFromPrevious ? A : Sources == kSecondFromPrevious ? B : 0;
+    const TEvaluationStep step{fixture.step.Arg1, fixture.step.Arg2, fixture.step.Dest,
+                               detail::EvaluationRoutine(fixture.step, sources, Fused),
+                               &fixture.step};
+    double returned = 0;
+    try {
+        returned = step.Proc(step, previous);
+    } catch (const EMathError& error) {
+        return {0, error.Message};
+    }
+    if (std::bit_cast<std::uint64_t>(returned) != std::bit_cast<std::uint64_t>(fixture.dest))
+        return Fault("returned a value other than the one stored");
+    return Stored(fixture.dest);
+}
+
+// Every way the step can run on A and B, named.
+std::vector<std::pair<std::string, TOutcome>> AllRoutines(TStepKind Kind, double A, double B,
+                                                          TSources Sources) {
+    std::vector<std::pair<std::string, TOutcome>> outcomes = {
+        {"own routine", Routine(Kind, A, B)},
+        {"evaluation routine", EvaluationRoutine(Kind, A, B, false, Sources)}};
+    if (detail::HasFusedMultiplyAdd())
+        outcomes.emplace_back("fused evaluation routine",
+                              EvaluationRoutine(Kind, A, B, true, Sources));
+    return outcomes;
 }
 
 // Plain double arithmetic, to count the pairs where the two roundings really differ.
@@ -183,6 +230,21 @@ const std::vector<std::pair<const char*, TGenerator>>& Generators() {
              const int e = r.Between(-1074, 1023);
              return TPair{r.WithExponent(e), r.WithExponent(r.Between(-1074, 1023) / 2 - e / 2)};
          }},
+        // Significands whose exact product drops bits within a few units of one half: the
+        // products right at the edge of the double-rounding window. b's significand is chosen
+        // modulo 2^53 as (2^52 + nudge) / a's (a made odd, so it has an inverse).
+        {"near ties of a product",
+         [](TOperands& r) {
+             const std::uint64_t low53 = (1ull << 53) - 1;
+             const std::uint64_t a = (r.Bits() & low53) | (1ull << 52) | 1;
+             std::uint64_t inverse = a;  // Newton's iteration for a^-1 modulo 2^64
+             for (int i = 0; i < 6; ++i) inverse *= 2 - a * inverse;
+             const std::uint64_t target = (1ull << 52) + r.Between(-64, 64) * (1ull << r.Between(0, 12));
+             const std::uint64_t b = ((target * inverse) & low53) | (1ull << 52);
+             const int e = r.Between(-30, 30);
+             return TPair{std::ldexp(static_cast<double>(a), e - 52),
+                          std::ldexp(static_cast<double>(b), -e - 52) * (r.Bits() & 1 ? -1 : 1)};
+         }},
         {"huge and tiny",
          [](TOperands& r) {
              const int pick = r.Between(0, 3);
@@ -207,18 +269,21 @@ TEST(FastRoutes, MatchTheExtendedComputationBitForBit) {
                 // Roots mostly of non-negative numbers: a negative one only ever faults.
                 if (kind == kSqrt && i % 64 != 0) pair.a = std::fabs(pair.a);
                 const TOutcome expected = Reference(kind, pair.a, pair.b);
-                const TOutcome actual = Routine(kind, pair.a, pair.b);
                 ++compared;
                 if (expected.fault.empty() &&
                     expected.bits != std::bit_cast<std::uint64_t>(Plain(kind, pair.a, pair.b)))
                     ++doubleRoundings;
-                if (actual == expected) continue;
-                if (++mismatches <= 5)
-                    ADD_FAILURE() << "kind " << int(kind) << " (" << name << ") on "
-                                  << std::hexfloat << pair.a << ", " << pair.b << ": "
-                                  << actual.fault << " " << std::bit_cast<double>(actual.bits)
-                                  << " instead of " << expected.fault << " "
-                                  << std::bit_cast<double>(expected.bits);
+                const auto sources = static_cast<TSources>(i % kSourceCount);
+                for (const auto& [routine, actual] : AllRoutines(kind, pair.a, pair.b, sources)) {
+                    if (actual == expected) continue;
+                    if (++mismatches <= 5)
+                        ADD_FAILURE() << "kind " << int(kind) << " (" << name << "), " << routine
+                                      << " on " << std::hexfloat << pair.a << ", " << pair.b
+                                      << ": " << actual.fault << " "
+                                      << std::bit_cast<double>(actual.bits) << " instead of "
+                                      << expected.fault << " "
+                                      << std::bit_cast<double>(expected.bits);
+                }
             }
         }
         EXPECT_EQ(mismatches, 0) << "kind " << int(kind) << " over " << compared << " pairs";
@@ -268,6 +333,10 @@ TEST(FastRoutes, AgreeOnTheEdgesOfTheirTests) {
     for (const TStepKind kind : {skAdd, skSubtract, skMultiply, skSquare, skDivide, kSqrt})
         for (const auto& pair : pairs)
             for (const auto& [a, b] : {std::pair{pair.a, pair.b}, std::pair{pair.b, pair.a}})
-                EXPECT_EQ(Routine(kind, a, b), Reference(kind, a, b))
-                    << "kind " << int(kind) << " on " << std::hexfloat << a << ", " << b;
+                for (int sources = 0; sources < kSourceCount; ++sources)
+                    for (const auto& [routine, actual] :
+                         AllRoutines(kind, a, b, static_cast<TSources>(sources)))
+                        EXPECT_EQ(actual, Reference(kind, a, b))
+                            << "kind " << int(kind) << ", " << routine << " on " << std::hexfloat
+                            << a << ", " << b;
 }

@@ -40,7 +40,7 @@ public:
     long double Value() { return Evaluate(); }
     // Runs the compiled list and returns the last result, 0 when nothing is compiled. Raises
     // EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow; the list stays usable.
-    long double Evaluate() const { return EvaluateStepBlock(FSteps, FStepBlock.Count); }
+    long double Evaluate() const { return EvaluateStepBlock(FStepBlock); }
 
     // Whether number literals are read with "." (true) or with DecimalSeparator(); raises nothing.
     bool PascalNumberformat() const { return FPascalNumberformat; }

@@ -96,20 +96,28 @@ void BindSteps(PCalcStep First);
 // runs.
 long double EvaluateSteps(PCalcStep First);
 
+// The evaluation form of a step, private to the engine: its routine can take the previous step's
+// result from a register.
+struct TEvaluationStep;
+struct TEvaluationStepsDelete {
+    void operator()(TEvaluationStep* Steps) const noexcept;
+};
+
 // A list moved into one array in list order, each Next pointing at the following element (the
-// last at nil): evaluation then walks adjacent memory.
+// last at nil), with its evaluation form beside it: evaluation then walks adjacent memory.
 struct TStepBlock {
     std::unique_ptr<TCalcStep[]> Steps;
+    std::unique_ptr<TEvaluationStep, TEvaluationStepsDelete> Program;
     std::size_t Count = 0;
 };
-// Moves the steps of a list made by NewStep into one block, field for field, and frees the old
-// steps. The cells are not touched: the block's steps point at the same ones. Raises only
-// std::bad_alloc, and then the list is left as it was.
+// Moves the steps of a bound list made by NewStep into one block, field for field, frees the old
+// steps and prepares the evaluation form. The cells are not touched: the block's steps point at
+// the same ones. Raises only std::bad_alloc, and then the list is left as it was.
 TStepBlock RelocateSteps(PCalcStep First);
-// Runs the Count steps of a block in order and returns the last one's result (0 for none). The
-// result is the cell's double, so an inline caller can keep it out of the x87 registers. Raises
-// the first fault a step meets, as EvaluateSteps does.
-double EvaluateStepBlock(PCalcStep First, std::size_t Count);
+// Runs the steps of a block in order and returns the last one's result (0 for none), as
+// EvaluateSteps does over the same list, with the same cells written and the same faults raised.
+// The result is a double, so an inline caller can keep it out of the x87 registers.
+double EvaluateStepBlock(const TStepBlock& Block);
 
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
 // sorted by address), and every step. Cannot fail.
