@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include <quenmar/exceptions.h>
-#include <quenmar/parser.h>
+#include "quenmar/exceptions.h"
+#include "quenmar/parser.h"
 
 int main() {
     quenmar::TParser parser;
