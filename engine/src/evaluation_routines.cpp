@@ -1,154 +1,79 @@
-// The evaluation routines of the operator steps and the square root. Each takes the plain double
-// operation and keeps it when a test shows it has the bits of the extended one; otherwise, and
-// for every fault, it runs the step's own routine, which decides exactly. Machines with a fused
-// multiply-add get the same routines with the shorter tests built on it.
-#include <cmath>
-
-#include "evaluation_step.h"
-#include "exact_double.h"
+// The evaluation routines of single steps. The operators, the square root and real powers take
+// the plain double operation and keep it when the test of their kind shows it has the bits of the
+// extended one; otherwise, and for every fault, they run the step's own routine.
+#include "evaluation_operations.h"
 #include "functions_routines.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#define QUENMAR_FUSED_TARGET [[gnu::target("fma")]]
-#else
-#define QUENMAR_FUSED_TARGET
-#endif
-
 namespace quenmar::detail {
-namespace {
 
-[[gnu::noinline]] double RunOwnRoutine(const TEvaluationStep& Step) {
+double RunOwnRoutine(const TEvaluationStep& Step) {
     Step.Step->Proc(Step.Step);
     return *Step.Dest;
 }
 
+namespace {
+
 // Function steps and the operators without a quicker form.
-double OwnRoutine(const TEvaluationStep& Step, double) { return RunOwnRoutine(Step); }
-
-// Variables and constants: the value is already in the cell.
-double CellValue(const TEvaluationStep& Step, double) { return *Step.Dest; }
-
-template <bool FromPrevious>
-[[gnu::always_inline]] inline double Operand(const double* Cell, double Previous) {
-    return FromPrevious ? Previous : *Cell;
+TEvaluationResult OwnRoutine(const TEvaluationStep& Step, double) {
+    return {RunOwnRoutine(Step), &Step + 1};
 }
 
-struct TAddition {
-    static double Apply(double A, double B) { return A + B; }
-    static bool Exact(double A, double B, double Sum) { return SumIsExact(A, B, Sum); }
-    static bool FusedExact(double A, double B, double Sum) { return SumIsExact(A, B, Sum); }
-};
+// Variables and constants: the value is already in the cell.
+TEvaluationResult CellValue(const TEvaluationStep& Step, double) { return {*Step.Dest, &Step + 1}; }
 
-struct TSubtraction {
-    static double Apply(double A, double B) { return A - B; }
-    static bool Exact(double A, double B, double Sum) { return SumIsExact(A, -B, Sum); }
-    static bool FusedExact(double A, double B, double Sum) { return SumIsExact(A, -B, Sum); }
-};
-
-struct TMultiplication {
-    static double Apply(double A, double B) { return A * B; }
-    static bool Exact(double A, double B, double Product) { return ProductIsExact(A, B, Product); }
-    [[gnu::always_inline]] static bool FusedExact(double A, double B, double Product) {
-        return FusedProductIsExact(A, B, Product);
-    }
-};
-
-struct TDivision {
-    static double Apply(double A, double B) { return A / B; }
-    static bool Exact(double A, double B, double Quotient) {
-        return QuotientIsExact(A, B, Quotient);
-    }
-    [[gnu::always_inline]] static bool FusedExact(double A, double B, double Quotient) {
-        return FusedQuotientIsExact(A, B, Quotient);
-    }
-};
-
-struct TNegation {
-    static double Apply(double A) { return -A; }
-    static bool Exact(double, double) { return true; }
-    static bool FusedExact(double, double) { return true; }
-};
-
-struct TSquaring {
-    static double Apply(double A) { return A * A; }
-    static bool Exact(double A, double Square) { return ProductIsExact(A, A, Square); }
-    [[gnu::always_inline]] static bool FusedExact(double A, double Square) {
-        return FusedProductIsExact(A, A, Square);
-    }
-};
-
-struct TRoot {
-    static double Apply(double A) { return std::sqrt(A); }
-    static bool Exact(double A, double Root) { return RootIsExact(A, Root); }
-    [[gnu::always_inline]] static bool FusedExact(double A, double Root) {
-        return FusedRootIsExact(A, Root);
-    }
-};
-
-template <class TOperation, bool Previous1, bool Previous2>
-double Binary(const TEvaluationStep& Step, double Previous) {
-    const double a = Operand<Previous1>(Step.Arg1, Previous);
-    const double b = Operand<Previous2>(Step.Arg2, Previous);
+template <class TOperation, TSources Sources>
+TEvaluationResult Single(const TEvaluationStep& Step, double Previous) {
+    const double a = FirstOperand<TOperation, Sources>(Step, Previous);
+    const double b = SecondOperand<TOperation, Sources>(Step, Previous);
     const double result = TOperation::Apply(a, b);
     if (__builtin_expect(TOperation::Exact(a, b, result), 1)) {
         *Step.Dest = result;
-        return result;
+        return {result, &Step + 1};
     }
-    return RunOwnRoutine(Step);
+    return {RunOwnRoutine(Step), &Step + 1};
 }
 
-template <class TOperation, bool Previous1, bool Previous2>
-QUENMAR_FUSED_TARGET double FusedBinary(const TEvaluationStep& Step, double Previous) {
-    const double a = Operand<Previous1>(Step.Arg1, Previous);
-    const double b = Operand<Previous2>(Step.Arg2, Previous);
+template <class TOperation, TSources Sources>
+QUENMAR_FUSED_TARGET TEvaluationResult FusedSingle(const TEvaluationStep& Step, double Previous) {
+    const double a = FirstOperand<TOperation, Sources>(Step, Previous);
+    const double b = SecondOperand<TOperation, Sources>(Step, Previous);
     const double result = TOperation::Apply(a, b);
     if (__builtin_expect(TOperation::FusedExact(a, b, result), 1)) {
         *Step.Dest = result;
-        return result;
+        return {result, &Step + 1};
     }
-    return RunOwnRoutine(Step);
-}
-
-template <class TOperation, bool Previous1>
-double Unary(const TEvaluationStep& Step, double Previous) {
-    const double a = Operand<Previous1>(Step.Arg1, Previous);
-    const double result = TOperation::Apply(a);
-    if (__builtin_expect(TOperation::Exact(a, result), 1)) {
-        *Step.Dest = result;
-        return result;
-    }
-    return RunOwnRoutine(Step);
-}
-
-template <class TOperation, bool Previous1>
-QUENMAR_FUSED_TARGET double FusedUnary(const TEvaluationStep& Step, double Previous) {
-    const double a = Operand<Previous1>(Step.Arg1, Previous);
-    const double result = TOperation::Apply(a);
-    if (__builtin_expect(TOperation::FusedExact(a, result), 1)) {
-        *Step.Dest = result;
-        return result;
-    }
-    return RunOwnRoutine(Step);
+    return {RunOwnRoutine(Step), &Step + 1};
 }
 
 template <class TOperation>
-TEvaluationProc BinaryRoutine(TArgumentSources Sources, bool Fused) {
-    static constexpr TEvaluationProc plain[2][2] = {
-        {Binary<TOperation, false, false>, Binary<TOperation, false, true>},
-        {Binary<TOperation, true, false>, Binary<TOperation, true, true>}};
-    static constexpr TEvaluationProc fused[2][2] = {
-        {FusedBinary<TOperation, false, false>, FusedBinary<TOperation, false, true>},
-        {FusedBinary<TOperation, true, false>, FusedBinary<TOperation, true, true>}};
-    return (Fused ? fused : plain)[Sources.Arg1IsPrevious][Sources.Arg2IsPrevious];
+TEvaluationProc SingleRoutine(TArgumentSources Sources, bool Fused) {
+    static constexpr TEvaluationProc plain[] = {Single<TOperation, kFromCells>,
+                                                Single<TOperation, kFirstFromPrevious>,
+                                                Single<TOperation, kSecondFromPrevious>};
+    static constexpr TEvaluationProc fused[] = {FusedSingle<TOperation, kFromCells>,
+                                                FusedSingle<TOperation, kFirstFromPrevious>,
+                                                FusedSingle<TOperation, kSecondFromPrevious>};
+    TSources sources = SourcesOf(Sources);
+    if (TOperation::Arity == 1 && sources == kSecondFromPrevious) sources = kFromCells;
+    return (Fused ? fused : plain)[sources];
 }
 
-template <class TOperation>
-TEvaluationProc UnaryRoutine(TArgumentSources Sources, bool Fused) {
-    static constexpr TEvaluationProc plain[2] = {Unary<TOperation, false>,
-                                                 Unary<TOperation, true>};
-    static constexpr TEvaluationProc fused[2] = {FusedUnary<TOperation, false>,
-                                                 FusedUnary<TOperation, true>};
-    return (Fused ? fused : plain)[Sources.Arg1IsPrevious];
+// The standard functions that have routines of their own; the step's own routine for the others
+// and for functions registered from outside.
+TEvaluationProc FunctionRoutine(TStepProc Proc, TArgumentSources Sources, bool Fused) {
+    static const struct {
+        TStepProc proc;
+        TEvaluationProc (*routine)(TArgumentSources, bool);
+    } table[] = {
+        {StepSqrt, SingleRoutine<TRoot>},         {StepSin, SingleRoutine<TSine>},
+        {StepCos, SingleRoutine<TCosine>},        {StepTan, SingleRoutine<TTangent>},
+        {StepArcTan, SingleRoutine<TArcTangent>}, {StepExp, SingleRoutine<TExponential>},
+        {StepLn, SingleRoutine<TNaturalLog>},     {StepLog10, SingleRoutine<TDecimalLog>},
+        {StepLog2, SingleRoutine<TBinaryLog>},
+    };
+    for (const auto& entry : table)
+        if (entry.proc == Proc) return entry.routine(Sources, Fused);
+    return OwnRoutine;
 }
 
 }  // namespace
@@ -171,20 +96,21 @@ TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Source
         case skConstant:
             return CellValue;
         case skNegate:
-            return UnaryRoutine<TNegation>(Sources, Fused);
+            return SingleRoutine<TNegation>(Sources, Fused);
         case skAdd:
-            return BinaryRoutine<TAddition>(Sources, Fused);
+            return SingleRoutine<TAddition>(Sources, Fused);
         case skSubtract:
-            return BinaryRoutine<TSubtraction>(Sources, Fused);
+            return SingleRoutine<TSubtraction>(Sources, Fused);
         case skMultiply:
-            return BinaryRoutine<TMultiplication>(Sources, Fused);
+            return SingleRoutine<TMultiplication>(Sources, Fused);
         case skDivide:
-            return BinaryRoutine<TDivision>(Sources, Fused);
+            return SingleRoutine<TDivision>(Sources, Fused);
         case skSquare:
-            return UnaryRoutine<TSquaring>(Sources, Fused);
+            return SingleRoutine<TSquaring>(Sources, Fused);
+        case skPower:
+            return SingleRoutine<TRealPower>(Sources, Fused);
         case skFunction1:
-            if (Step.Proc == StepSqrt) return UnaryRoutine<TRoot>(Sources, Fused);
-            break;
+            return FunctionRoutine(Step.Proc, Sources, Fused);
         default:
             break;
     }

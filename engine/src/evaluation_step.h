@@ -4,10 +4,18 @@
 
 namespace quenmar {
 
-// A routine of the evaluation form: performs one step, stores Dest and returns what it stored.
-// Previous is what the step before returned, so a step that reads that result takes it from a
-// register instead of waiting for the cell to be written and read back.
-using TEvaluationProc = double (*)(const TEvaluationStep& Step, double Previous);
+struct TEvaluationResult;
+
+// A routine of the evaluation form: performs its step (or its two steps), stores their Dest
+// cells and returns the value it stored last with the step to run next. Previous is the value
+// the routine before returned, so a step that reads that result takes it from a register instead
+// of waiting for the cell to be written and read back.
+using TEvaluationProc = TEvaluationResult (*)(const TEvaluationStep& Step, double Previous);
+
+struct TEvaluationResult {
+    double Value;
+    const TEvaluationStep* Next;
+};
 
 // The evaluation form of one step of a block.
 struct TEvaluationStep {
@@ -27,13 +35,17 @@ struct TArgumentSources {
     bool Arg2IsPrevious = false;
 };
 
-// Whether this processor has the fused multiply-add that the quicker exactness tests use.
+// Whether this processor has the fused multiply-add that the quicker routines use.
 bool HasFusedMultiplyAdd();
 
-// The evaluation routine for a bound step: a specialised one for the operators and the square
-// root, the step's own routine otherwise. Fused selects the routines built on the fused
-// multiply-add; it must only be true when HasFusedMultiplyAdd() is.
+// The evaluation routine for one bound step: a specialised one for the operators, the square
+// root and real powers, the step's own routine otherwise. Fused selects the routines built on
+// the fused multiply-add; it must only be true when HasFusedMultiplyAdd() is.
 TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Sources, bool Fused);
+
+// Fills the block's evaluation form from its bound steps; with Fused, a step whose result the
+// next one reads may share one routine with it.
+void PrepareEvaluation(TStepBlock& Block, bool Fused);
 
 }  // namespace detail
 }  // namespace quenmar

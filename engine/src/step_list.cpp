@@ -237,8 +237,6 @@ long double EvaluateSteps(PCalcStep First) {
     return *last->Dest;
 }
 
-void TEvaluationStepsDelete::operator()(TEvaluationStep* Steps) const noexcept { delete[] Steps; }
-
 TStepBlock RelocateSteps(PCalcStep First) {
     TStepBlock block;
     for (PCalcStep step = First; step; step = step->Next) ++block.Count;
@@ -253,26 +251,8 @@ TStepBlock RelocateSteps(PCalcStep First) {
         delete step;
         step = next;
     }
-    const bool fused = detail::HasFusedMultiplyAdd();
-    const double* previousDest = nullptr;
-    for (std::size_t i = 0; i < block.Count; ++i) {
-        TCalcStep& step = block.Steps[i];
-        const detail::TArgumentSources sources{
-            previousDest && step.Arg1 == previousDest,
-            previousDest && step.Arg2 == previousDest};
-        block.Program.get()[i] = {step.Arg1, step.Arg2, step.Dest,
-                                  detail::EvaluationRoutine(step, sources, fused), &step};
-        previousDest = step.Dest;
-    }
+    detail::PrepareEvaluation(block, detail::HasFusedMultiplyAdd());
     return block;
-}
-
-double EvaluateStepBlock(const TStepBlock& Block) {
-    double result = 0;
-    const TEvaluationStep* step = Block.Program.get();
-    for (const TEvaluationStep* end = step + Block.Count; step != end; ++step)
-        result = step->Proc(*step, result);
-    return result;
 }
 
 namespace {

@@ -119,18 +119,22 @@ TOutcome EvaluationRoutine(TStepKind Kind, double A, double B, bool Fused, TSour
     if (!fixture.step.Arg2 && Sources == kSecondFromPrevious) Sources = kFromCells;
     const detail::TArgumentSources sources{Sources == kFirstFromPrevious,
                                            Sources == kSecondFromPrevious};
-    const double previous = Sources == kFirstFromPrevious ? A : Sources == kSecondFromPrevious ? B : 0;
+    const double previous = Sources == kFirstFromPrevious    ? A
+                            : Sources == kSecondFromPrevious ? B
+                                                             : 0;
     const TEvaluationStep step{fixture.step.Arg1, fixture.step.Arg2, fixture.step.Dest,
                                detail::EvaluationRoutine(fixture.step, sources, Fused),
                                &fixture.step};
-    double returned = 0;
+    TEvaluationResult returned{};
     try {
         returned = step.Proc(step, previous);
     } catch (const EMathError& error) {
         return {0, error.Message};
     }
-    if (std::bit_cast<std::uint64_t>(returned) != std::bit_cast<std::uint64_t>(fixture.dest))
-        return Fault("returned a value other than the one stored");
+    if (std::bit_cast<std::uint64_t>(returned.Value) !=
+            std::bit_cast<std::uint64_t>(fixture.dest) ||
+        returned.Next != &step + 1)
+        return Fault("returned a value other than the one stored, or the wrong next step");
     return Stored(fixture.dest);
 }
 
@@ -239,7 +243,8 @@ const std::vector<std::pair<const char*, TGenerator>>& Generators() {
              const std::uint64_t a = (r.Bits() & low53) | (1ull << 52) | 1;
              std::uint64_t inverse = a;  // Newton's iteration for a^-1 modulo 2^64
              for (int i = 0; i < 6; ++i) inverse *= 2 - a * inverse;
-             const std::uint64_t target = (1ull << 52) + r.Between(-64, 64) * (1ull << r.Between(0, 12));
+             const std::uint64_t target =
+                 (1ull << 52) + r.Between(-64, 64) * (1ull << r.Between(0, 12));
              const std::uint64_t b = ((target * inverse) & low53) | (1ull << 52);
              const int e = r.Between(-30, 30);
              return TPair{std::ldexp(static_cast<double>(a), e - 52),
@@ -277,12 +282,11 @@ TEST(FastRoutes, MatchTheExtendedComputationBitForBit) {
                 for (const auto& [routine, actual] : AllRoutines(kind, pair.a, pair.b, sources)) {
                     if (actual == expected) continue;
                     if (++mismatches <= 5)
-                        ADD_FAILURE() << "kind " << int(kind) << " (" << name << "), " << routine
-                                      << " on " << std::hexfloat << pair.a << ", " << pair.b
-                                      << ": " << actual.fault << " "
-                                      << std::bit_cast<double>(actual.bits) << " instead of "
-                                      << expected.fault << " "
-                                      << std::bit_cast<double>(expected.bits);
+                        ADD_FAILURE()
+                            << "kind " << int(kind) << " (" << name << "), " << routine << " on "
+                            << std::hexfloat << pair.a << ", " << pair.b << ": " << actual.fault
+                            << " " << std::bit_cast<double>(actual.bits) << " instead of "
+                            << expected.fault << " " << std::bit_cast<double>(expected.bits);
                 }
             }
         }

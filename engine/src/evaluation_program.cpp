@@ -1,0 +1,56 @@
+// The evaluation form of a block: one entry per step, each with the routine that suits its kind
+// and where its operands come from, run by a loop that passes each result on in a register.
+#include "evaluation_operations.h"
+
+namespace quenmar {
+
+void TEvaluationStepsDelete::operator()(TEvaluationStep* Steps) const noexcept { delete[] Steps; }
+
+namespace detail {
+
+namespace {
+
+TArgumentSources SourcesAfter(const TCalcStep& Step, const double* PreviousDest) {
+    return {PreviousDest && Step.Arg1 == PreviousDest, PreviousDest && Step.Arg2 == PreviousDest};
+}
+
+}  // namespace
+
+void PrepareEvaluation(TStepBlock& Block, bool Fused) {
+    TEvaluationStep* program = Block.Program.get();
+    const double* previousDest = nullptr;
+    for (std::size_t i = 0; i < Block.Count; ++i) {
+        TCalcStep& step = Block.Steps[i];
+        program[i] = {step.Arg1, step.Arg2, step.Dest,
+                      EvaluationRoutine(step, SourcesAfter(step, previousDest), Fused), &step};
+        previousDest = step.Dest;
+    }
+    if (!Fused) return;
+    // Pairs of neighbours from the front: the loop then jumps from a pair's first entry to the one
+    // after its second, whose routine stays for the rare case where the first step needs its own.
+    for (std::size_t i = 0; i + 1 < Block.Count;) {
+        const TCalcStep& first = Block.Steps[i];
+        const TCalcStep& second = Block.Steps[i + 1];
+        const TSources firstSources =
+            SourcesOf(SourcesAfter(first, i ? Block.Steps[i - 1].Dest : nullptr));
+        const TSources secondSources = SourcesOf(SourcesAfter(second, first.Dest));
+        const TEvaluationProc pair = FusedPairRoutine(first, firstSources, second, secondSources);
+        if (!pair) {
+            ++i;
+            continue;
+        }
+        program[i].Proc = pair;
+        i += 2;
+    }
+}
+
+}  // namespace detail
+
+double EvaluateStepBlock(const TStepBlock& Block) {
+    const TEvaluationStep* const end = Block.Program.get() + Block.Count;
+    TEvaluationResult result{0, Block.Program.get()};
+    while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);
+    return result.Value;
+}
+
+}  // namespace quenmar
