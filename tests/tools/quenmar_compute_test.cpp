@@ -1,11 +1,14 @@
 // quenmar-compute run as a program: its output, error records, exit status and files.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,4 +312,139 @@ TEST_F(QuenmarCompute, WritesResultsWithTheLocaleDecimalSeparator) {
               "x=1/4 : 0,25\n2.5e20*-1 : -2,5E20\nx*4 : 1\n", "");
     const TArgs numericOnly{"LOCPATH=" + locales.string(), "LC_NUMERIC=de_DE.UTF-8", lsan};
     ExpectRun(Run({"-e", "0.00001234"}, "", numericOnly), 0, "0.00001234 : 1,234E-5\n", "");
+}
+
+namespace {
+
+// Runs the program in conditions where writing fails: as an ordinary user (nobody, when the
+// tests run as root, whom no permission stops), and with a limit on the size of the files it
+// writes, as a nearly full disk would impose.
+class QuenmarComputeRestricted : public QuenmarCompute {
+protected:
+    void SetUp() override {
+        QuenmarCompute::SetUp();
+        // Another user must reach the files inside.
+        fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    }
+    void TearDown() override {
+        // A locked folder would keep its files from being removed.
+        for (const auto& entry : fs::directory_iterator(Folder)) {
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all);
+        }
+        QuenmarCompute::TearDown();
+    }
+
+    TResult RunRestricted(const TArgs& Args, bool AsOrdinaryUser,
+                          rlim_t FileSizeLimit = RLIM_INFINITY) const {
+        const fs::path out = Folder / ".stdout", err = Folder / ".stderr";
+        TArgs all{QUENMAR_COMPUTE_PROGRAM};
+        all.insert(all.end(), Args.begin(), Args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        TArgs environment{"LC_ALL=C"};
+        for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(name.c_str())) {
+                environment.push_back(name + "=" + value);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Only async-signal-safe calls between fork and exec; any failure ends the child
+            // with status 127, which no run of the program gives.
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 ||
+                ::dup2(e, 2) < 0)
+                ::_exit(127);
+            if (AsOrdinaryUser && ::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(127);
+            const rlimit limit{FileSizeLimit, FileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
+            // Past the limit a write falls short instead of ending the program.
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        TResult result;
+        EXPECT_GT(pid, 0) << "cannot start " << argv[0];
+        if (pid <= 0) return result;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.Out = Slurp(out);
+        result.Err = Slurp(err);
+        return result;
+    }
+
+    // A folder of its own with the given permissions, holding one file with Bytes.
+    fs::path FileIn(const std::string& FolderName, fs::perms FolderPerms,
+                    const std::string& FileName, fs::perms FilePerms,
+                    const std::string& Bytes) const {
+        const fs::path folder = Folder / FolderName, file = folder / FileName;
+        fs::create_directory(folder);
+        Put(file, Bytes);
+        fs::permissions(file, FilePerms);
+        fs::permissions(folder, FolderPerms);
+        return file;
+    }
+};
+
+}  // namespace
+
+TEST_F(QuenmarComputeRestricted, NeverTruncatesATaskFileItCannotReplace) {
+    const std::string bytes = "x=1+1\r\ny=x : 9";
+    const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto openToAll = fs::perms::all;
+    const auto readOnly =
+        readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const struct {
+        const char* shape;
+        fs::path file;
+    } cases[] = {
+        // The file itself may be written: only the folder refuses the new file beside it.
+        {"read-only folder", FileIn("locked", readOnly, "sheet.tsk",
+                                    readable | fs::perms::owner_write | fs::perms::group_write |
+                                        fs::perms::others_write,
+                                    bytes)},
+        {"read-only file", FileIn("open", openToAll, "sheet.tsk", readable, bytes)},
+    };
+    for (const auto& c : cases) {
+        ExpectRun(RunRestricted({"--in-place", c.file.string()}, true), 2, "x=1+1 : 2\ny=x : 2\n",
+                  "quenmar-compute: Cannot create file " + c.file.string() + "\n");
+        EXPECT_EQ(Slurp(c.file), bytes) << c.shape;
+        EXPECT_EQ(
+            std::distance(fs::directory_iterator(c.file.parent_path()), fs::directory_iterator()),
+            1)
+            << c.shape << ": a temporary file was left behind";
+    }
+}
+
+TEST_F(QuenmarComputeRestricted, NeverTouchesATaskFileItCannotRead) {
+    const fs::path file =
+        FileIn("open", fs::perms::all, "secret.tsk", fs::perms::owner_write, "x=1\r\ny=2");
+    ExpectRun(RunRestricted({"--in-place", file.string()}, true), 2, "",
+              "quenmar-compute: Cannot open file " + file.string() + "\n");
+    EXPECT_EQ(Slurp(file), "x=1\r\ny=2");
+}
+
+TEST_F(QuenmarComputeRestricted, KeepsTheOldFileWhenTheNewOneCannotBeStoredWhole) {
+    // 3000 empty lines fit the limit with LF breaks, on standard output and in the old file,
+    // but not with the CR LF breaks of a task file.
+    const fs::path file = Folder / "lf.tsk";
+    const std::string bytes(3000, '\n');
+    Put(file, bytes);
+    ExpectRun(RunRestricted({"--in-place", file.string()}, false, 4096), 2, bytes,
+              "quenmar-compute: Stream write error\n");
+    EXPECT_EQ(Slurp(file), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3)
+        << "a temporary file was left behind";
 }
