@@ -1,0 +1,231 @@
+// Hostile worksheets through the Compute command: huge names, huge sheets, zero bytes and bytes
+// from 128 up. Each line computes by the rules or stops the command with its own error, and the
+// user's text is never lost, neither on the sheet nor in a task file that cannot be replaced.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "quenmar/exceptions.h"
+#include "quenmar/parser.h"
+#include "quenmar/worksheet/compute.h"
+#include "quenmar/worksheet/task_file.h"
+
+namespace fs = std::filesystem;
+
+using namespace quenmar;
+
+namespace {
+
+using TLines = std::vector<std::string>;
+
+struct TRun {
+    TLines Lines;
+    bool Raised = false;
+    std::string Message;
+    std::size_t Failed = 0;
+};
+
+TRun Compute(TLines Lines, TParser& Parser) {
+    TRun run;
+    try {
+        ComputeWorksheet(Lines, Parser, '.', &run.Failed);
+    } catch (const Exception& error) {
+        run.Raised = true;
+        run.Message = error.Message;
+    }
+    run.Lines = std::move(Lines);
+    return run;
+}
+
+const std::string kSyntaxError = "Error parsing expression:\r";
+
+}  // namespace
+
+TEST(AdversarialWorksheet, NamesOfTenThousandCharactersAreStoredAndReadBack) {
+    const struct {
+        const char* shape;
+        std::string name;
+    } cases[] = {
+        {"letters", std::string(9999, 'q') + "1"},
+        // DIV and MOD inside a name must not split it, wherever they stand.
+        {"holding DIV and MOD", "a" + std::string(4998, 'd') + "modiv" + std::string(4996, 'x')},
+        {"underscores", std::string(10000, '_')},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.name.size(), 10000u);
+        TParser parser;
+        const TLines lines{c.name + " = 6", "2*" + c.name + "+1", c.name + "=" + c.name + "/2"};
+        const TRun run = Compute(lines, parser);
+        EXPECT_FALSE(run.Raised) << c.shape << ": " << run.Message.substr(0, 80);
+        EXPECT_EQ(run.Lines, (TLines{lines[0] + " : 6", lines[1] + " : 13", lines[2] + " : 3"}))
+            << c.shape;
+        std::string upper = c.name;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(parser.Variables().Contains(upper)) << c.shape;
+    }
+}
+
+TEST(AdversarialWorksheet, AnUnknownLongNameReportsItselfAndStopsThere) {
+    const std::string name(10000, 'n');
+    TParser parser;
+    const TRun run = Compute({"x=1 : 0", name + "*2 : 7", "y=2 : 9"}, parser);
+    ASSERT_TRUE(run.Raised);
+    EXPECT_EQ(run.Failed, 1u);
+    EXPECT_TRUE(run.Message == kSyntaxError + std::string(10000, 'N') + "\r2")
+        << run.Message.substr(0, 80);
+    EXPECT_EQ(run.Lines, (TLines{"x=1 : 1", name + "*2", "y=2 : 9"}));
+    EXPECT_EQ(parser.Y(), 0);
+}
+
+TEST(AdversarialWorksheet, AHundredThousandLinesEachGetTheirResult) {
+    const std::size_t count = 100000;
+    TLines lines;
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Every tenth line is a comment, and each computed line reads the one before it.
+        lines.push_back(i % 10 == 9 ? "/ step " + std::to_string(i) + ": note" : "n=n+1 : old");
+    }
+    TParser parser;
+    parser.AssignVariable("N", 0);
+    const TRun run = Compute(lines, parser);
+    ASSERT_FALSE(run.Raised) << run.Message;
+    ASSERT_EQ(run.Lines.size(), count);
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string expected =
+            i % 10 == 9 ? "/ step " + std::to_string(i) : "n=n+1 : " + std::to_string(++n);
+        ASSERT_EQ(run.Lines[i], expected) << "line " << i;
+    }
+    const auto* cell = parser.Variables().Find("N");
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(**cell, 90000);
+}
+
+TEST(AdversarialWorksheet, ZeroBytesAreControlCharactersThatCleanUpRemoves) {
+    const std::string zeros(1000, '\0');
+    const TRun run = [&] {
+        TParser parser;
+        return Compute({zeros, zeros + "1" + zeros + "+2" + zeros + " : 0", "x" + zeros + "=4"},
+                       parser);
+    }();
+    EXPECT_FALSE(run.Raised) << run.Message;
+    EXPECT_EQ(run.Lines,
+              (TLines{zeros, zeros + "1" + zeros + "+2" + zeros + " : 3", "x" + zeros + "=4 : 4"}));
+}
+
+TEST(AdversarialWorksheet, HighBytesInNamesAndNumbersFailWithTheTextAsWritten) {
+    // Bytes from 128 up are kept by the clean-up and never upper-cased: they are no letters.
+    const struct {
+        std::string line;
+        std::string message;
+    } cases[] = {
+        {"x\xe9=5", "X\xe9"},
+        {"\xc9=1", "\xc9"},
+        {"\xe9+1", kSyntaxError + "\xe9\r1"},
+        {"\xff", kSyntaxError + "\xff"},
+        {"1\xb2", kSyntaxError + "1\xb2"},
+        {"2.5\xa0", kSyntaxError + "2.5\xa0"},
+        // The argument was written before it failed, the second operand never was.
+        {"sin(\x80)", kSyntaxError + "\x80\r "},
+        {"1e\xb9", kSyntaxError + "1E\xb9"},
+    };
+    for (const auto& c : cases) {
+        TParser parser;
+        const TRun run = Compute({"x=1", c.line + " : 5", "x=2 : 7"}, parser);
+        EXPECT_TRUE(run.Raised) << c.line;
+        EXPECT_EQ(run.Failed, 1u) << c.line;
+        EXPECT_EQ(run.Message, c.message) << c.line;
+        EXPECT_EQ(run.Lines, (TLines{"x=1 : 1", c.line, "x=2 : 7"}));
+        EXPECT_EQ(parser.X(), 1) << c.line;
+    }
+}
+
+TEST(AdversarialWorksheet, AFailingMegabyteLineIsKeptWhole) {
+    // A bracket left open in a megabyte sum; the line keeps every byte, blanks included.
+    std::string line = "x = (1";
+    while (line.size() < (1u << 20)) line += " + 1";
+    TParser parser;
+    const TRun run = Compute({"y=3", line + " : 12", "x=5 : 6"}, parser);
+    EXPECT_TRUE(run.Raised);
+    EXPECT_EQ(run.Failed, 1u);
+    EXPECT_EQ(run.Message, "Missing brackets in expression");
+    EXPECT_TRUE(run.Lines[1] == line) << "the line lost bytes: " << run.Lines[1].size();
+    EXPECT_EQ(run.Lines[2], "x=5 : 6");
+    EXPECT_EQ(parser.X(), 0);
+}
+
+namespace {
+
+std::string Slurp(const fs::path& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The message WriteTaskFile raises for Path when an ordinary user calls it: nobody, when the
+// tests run as root, whom no permission stops. Runs in a child process, which sends the message
+// back through a pipe.
+std::string WriteErrorAsOrdinaryUser(const std::string& Path, const std::string& Bytes) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return "<no pipe>";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string message = "<no error>";
+        try {
+            WriteTaskFile(Path, Bytes);
+        } catch (const Exception& error) {
+            message = error.Message;
+        }
+        const bool sent = ::write(pipeEnds[1], message.data(), message.size()) ==
+                          static_cast<ssize_t>(message.size());
+        // _exit: the child must not run the test program's exit handlers.
+        ::_exit(sent ? 0 : 3);
+    }
+    ::close(pipeEnds[1]);
+    std::string message;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeEnds[0]);
+    int status = -1;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child failed: " + std::to_string(status) + ">";
+    return message;
+}
+
+}  // namespace
+
+TEST(TaskFileSave, AFolderThatRefusesNewFilesKeepsThePreviousFileWhole) {
+    std::string pattern = (fs::temp_directory_path() / "quenmar-locked-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern, file = folder / "sheet.tsk";
+    const std::string previous = "x=1 : 1\r\n/ every byte \xff\r\n";
+    std::ofstream(file, std::ios::binary) << previous;
+    // The file may be written, the folder takes no new file: a save in place would succeed.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+
+    const std::string message = WriteErrorAsOrdinaryUser(file.string(), "x=2");
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(message, "Cannot create file " + file.string());
+    EXPECT_EQ(Slurp(file), previous);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
