@@ -21,6 +21,15 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENMAR_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENMAR_UNDER_SANITIZER 1
+#endif
+
 using namespace quenmar;
 
 namespace {
@@ -87,7 +96,13 @@ TEST(AdversarialWorksheet, AnUnknownLongNameReportsItselfAndStopsThere) {
 }
 
 TEST(AdversarialWorksheet, AHundredThousandLinesEachGetTheirResult) {
+    // Sanitiser builds run many times slower and check a tenth of the lines; the normal build
+    // checks them all.
+#ifdef QUENMAR_UNDER_SANITIZER
+    const std::size_t count = 10000;
+#else
     const std::size_t count = 100000;
+#endif
     TLines lines;
     lines.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
@@ -107,7 +122,8 @@ TEST(AdversarialWorksheet, AHundredThousandLinesEachGetTheirResult) {
     }
     const auto* cell = parser.Variables().Find("N");
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(**cell, 90000);
+    EXPECT_EQ(**cell, static_cast<double>(n));
+    EXPECT_EQ(n, count / 10 * 9);
 }
 
 TEST(AdversarialWorksheet, ZeroBytesAreControlCharactersThatCleanUpRemoves) {
