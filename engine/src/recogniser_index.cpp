@@ -50,6 +50,15 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsOneOf(char c, std::string_view Set) { return Set.find(c) != std::string_view::npos; }
 
+// Whether the digits from Position on, at least MinDigits of them, run up to a place where a
+// piece of the text can end: its end, an operator, a closing bracket, a comma, or DIV or MOD.
+// An exponent's digits end their literal, so only there can a sign before them be an exponent's.
+bool DigitsEndAPiece(std::string_view Text, std::size_t Position, std::size_t MinDigits) {
+    std::size_t end = Position;
+    while (end < Text.size() && IsDigit(Text[end])) ++end;
+    return end - Position >= MinDigits && (end == Text.size() || IsOneOf(Text[end], "+-*/^),DM"));
+}
+
 // Whether a "+" or "-" at Position can stand inside a term: as the sign of an exponent, as the
 // sign of a literal or a negation right after an operator, or at the term's first position
 // (which the callers never ask about). Any other one is a binary operator between two terms.
@@ -58,11 +67,12 @@ bool CanBeInsideTerm(std::string_view Text, std::size_t Position, bool Pascal, c
     const char sign = Text[Position];
     const char before = Text[Position - 1];
     const char after = Position + 1 < Text.size() ? Text[Position + 1] : '\0';
-    // The readers take "e" too, although the compiler hands in upper case only.
-    const bool exponentSign = (before == 'E' || before == 'e') &&
-                              (Pascal ? IsDigit(after)
-                                      : Position >= 2 && (IsDigit(Text[Position - 2]) ||
-                                                          Text[Position - 2] == Separator));
+    // The readers take "e" too, although the compiler hands in upper case only. The locale reader
+    // takes an exponent without digits, and a mantissa of the separator alone.
+    const bool exponentSign =
+        (before == 'E' || before == 'e') && DigitsEndAPiece(Text, Position + 1, Pascal ? 1 : 0) &&
+        (Pascal ||
+         (Position >= 2 && (IsDigit(Text[Position - 2]) || Text[Position - 2] == Separator)));
     if (exponentSign) return true;
     // DIV ends in "V" and MOD in "D".
     if (!IsOneOf(before, "+-*/^VD")) return false;
@@ -123,6 +133,28 @@ bool IsRiskyRun(std::string_view Run, bool AfterCaret, bool Pascal, char Separat
     return false;
 }
 
+bool IsRunCharacter(char c) {
+    return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
+}
+
+// Whether a term can end with the "E" just before Position, with the fixed-dot reader. No such
+// number ends with "E", so the term would end with a variable's name, which begins with a letter
+// where a term can begin inside the run of name and number characters: at the run's start or
+// right after a DIV or MOD in it.
+bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
+    std::size_t start = Position - 1;
+    while (start > 0 && IsRunCharacter(Text[start - 1])) --start;
+    auto nameCanBeginAt = [&](std::size_t At) {
+        return At < Position && !IsDigit(Text[At]) && Text[At] != '.';
+    };
+    if (nameCanBeginAt(start)) return true;
+    for (std::size_t at = start; at + 3 <= Position; ++at) {
+        const std::string_view word = Text.substr(at, 3);
+        if ((word == "DIV" || word == "MOD") && nameCanBeginAt(at + 3)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
@@ -130,7 +162,8 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
     : Text(Text),
       Depth(Text.size() + 1),
       NextBracket(Text.size() + 1),
-      RiskyBefore(Text.size() + 1) {
+      RiskyBefore(Text.size() + 1),
+      NoTermEndsBefore(Text.size() + 1, false) {
     const auto length = static_cast<std::int32_t>(Text.size());
     const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
@@ -170,6 +203,9 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             all->Add(i, depth);
             if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
         }
+        if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
+            (Text[i - 1] == 'E' || Text[i - 1] == 'e') && !TermCanEndWithE(Text, i))
+            NoTermEndsBefore[i] = true;
         if ((Text[i] == '+' || Text[i] == '-') &&
             !CanBeInsideTerm(Text, i, PascalNumberformat, separator)) {
             BinaryPlusMinus.Add(i, depth);

@@ -53,6 +53,10 @@ struct TTextIndex {
     // Prefix counts of characters in literals that might overflow, or might be an exponent of
     // "^" beyond the 32-bit range; a piece without such characters cannot raise while it is read.
     std::vector<std::int32_t> RiskyBefore;
+    // NoTermEndsBefore[i]: no term can end just before position i. Set, with the fixed-dot
+    // reader, where a sign follows an "E" ending a run that no variable name can end: "1E" in
+    // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
+    std::vector<bool> NoTermEndsBefore;
 
     bool Balanced(std::int32_t Start, std::int32_t End) const { return Depth[Start] == Depth[End]; }
     bool Quiet(std::int32_t Start, std::int32_t End) const {

@@ -63,7 +63,7 @@ bool TRecogniser::Shortcuts(std::int32_t Start, std::int32_t End) const {
 // with a character a term can begin or end with, and holds at its own depth no operator that
 // its class cannot take in.
 bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
-    if (Start >= End || !FIndex.Balanced(Start, End)) return true;
+    if (Start >= End || !FIndex.Balanced(Start, End) || FIndex.NoTermEndsBefore[End]) return true;
     const char separator = FPascalNumberformat ? '.' : FSeparator;
     const char first = FText[Start], last = FText[End - 1];
     if (first == '*' || first == '/' || first == '^' || first == ')') return true;
