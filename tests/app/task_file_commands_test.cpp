@@ -274,5 +274,27 @@ TEST_F(TaskFiles, ACharacterWithoutAByteRefusesTheSaveInsteadOfLosingIt) {
     EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ price \u20AC 5"));
 }
 
+TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
+    // The folder of the task file goes away while the file is open, as a removed stick would.
+    ASSERT_TRUE(QDir(Folder.path()).mkdir(QStringLiteral("stick")));
+    const QString path = PathOf(QStringLiteral("stick/a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    const QString text = QStringLiteral("x=2\n/ typed after opening");
+    SetWorksheet(text);
+    ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
+    {
+        TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+        Trigger("Save1");
+    }
+    EXPECT_EQ(Worksheet(), text);
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+
+    const QString elsewhere = PathOf(QStringLiteral("b.tsk"));
+    SaveAs(elsewhere);
+    EXPECT_EQ(ReadBytes(elsewhere), "x=2\r\n/ typed after opening");
+    EXPECT_EQ(Caption(), elsewhere);
+}
+
 }  // namespace
 }  // namespace quenmar::test
