@@ -1,0 +1,67 @@
+// The Compute command over a worksheet of 100,000 lines: cutting old results, stripping blanks,
+// compiling and evaluating every line, assigning and formatting the results.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "quenmar/parser.h"
+#include "quenmar/worksheet/compute.h"
+#include "quenmar/worksheet/task_file.h"
+
+namespace {
+
+constexpr std::size_t kLines = 100000;
+
+// A worksheet of the forms users write, each line carrying an old result to be replaced.
+std::vector<std::string> TypicalWorksheet() {
+    // clang-format off
+    static const char* const forms[] = {
+        "x = 1 + 2*sin(0.7) : 0",
+        "y=x*10 : 0",
+        "rate=y/(x+1) : 0",
+        "/ a comment: with a colon",
+        "",
+        "sqrt(x^2 + y^2) : 0",
+        "max(x, y) - min(rate, 3) : 0",
+        "x=x+1 : 0",
+        "ln(x) * exp(-0.3) : 0",
+        "100 DIV 7 + 100 MOD 7 : 0",
+    };
+    // clang-format on
+    std::vector<std::string> lines;
+    lines.reserve(kLines);
+    for (std::size_t i = 0; i < kLines; ++i) lines.emplace_back(forms[i % std::size(forms)]);
+    return lines;
+}
+
+// One Compute command with a fresh parser, as the batch command runs it.
+void ComputeTypicalWorksheet(benchmark::State& State) {
+    const std::vector<std::string> source = TypicalWorksheet();
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::vector<std::string> lines = source;
+        State.ResumeTiming();
+        quenmar::TParser parser;
+        quenmar::ComputeWorksheet(lines, parser, '.');
+        benchmark::DoNotOptimize(lines.data());
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * kLines));
+}
+BENCHMARK(ComputeTypicalWorksheet)->Unit(benchmark::kMillisecond);
+
+// The same worksheet as a task file: split into lines, computed, joined again.
+void ComputeTypicalTaskFile(benchmark::State& State) {
+    const std::string bytes = quenmar::JoinLines(TypicalWorksheet(), false);
+    for (auto _ : State) {
+        std::vector<std::string> lines = quenmar::SplitLines(bytes);
+        quenmar::TParser parser;
+        quenmar::ComputeWorksheet(lines, parser, '.');
+        benchmark::DoNotOptimize(quenmar::JoinLines(lines, false));
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * kLines));
+    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * bytes.size()));
+}
+BENCHMARK(ComputeTypicalTaskFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
