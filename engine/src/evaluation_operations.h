@@ -142,6 +142,28 @@ struct TExponential : TLibraryFunction<LibraryExp> {
     static bool FusedExact(double A, double B, double Result) { return Exact(A, B, Result); }
 };
 
+// ABS, MAX and MIN copy a cell's bits, so the routine is the operation itself.
+struct TAbsolute {
+    static constexpr int Arity = 1;
+    static double Apply(double A, double) { return std::fabs(A); }
+    static bool Exact(double, double, double) { return true; }
+    static bool FusedExact(double, double, double) { return true; }
+};
+
+struct TMaximum {
+    static constexpr int Arity = 2;
+    static double Apply(double A, double B) { return A >= B ? A : B; }
+    static bool Exact(double, double, double) { return true; }
+    static bool FusedExact(double, double, double) { return true; }
+};
+
+struct TMinimum {
+    static constexpr int Arity = 2;
+    static double Apply(double A, double B) { return A < B ? A : B; }
+    static bool Exact(double, double, double) { return true; }
+    static bool FusedExact(double, double, double) { return true; }
+};
+
 // Where a routine takes its operands from: both cells, or the previous step's result for the
 // first or the second one.
 enum TSources { kFromCells, kFirstFromPrevious, kSecondFromPrevious };

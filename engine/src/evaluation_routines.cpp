@@ -69,7 +69,8 @@ TEvaluationProc FunctionRoutine(TStepProc Proc, TArgumentSources Sources, bool F
         {StepCos, SingleRoutine<TCosine>},        {StepTan, SingleRoutine<TTangent>},
         {StepArcTan, SingleRoutine<TArcTangent>}, {StepExp, SingleRoutine<TExponential>},
         {StepLn, SingleRoutine<TNaturalLog>},     {StepLog10, SingleRoutine<TDecimalLog>},
-        {StepLog2, SingleRoutine<TBinaryLog>},
+        {StepLog2, SingleRoutine<TBinaryLog>},    {StepAbs, SingleRoutine<TAbsolute>},
+        {StepMax, SingleRoutine<TMaximum>},       {StepMin, SingleRoutine<TMinimum>},
     };
     for (const auto& entry : table)
         if (entry.proc == Proc) return entry.routine(Sources, Fused);
@@ -110,6 +111,7 @@ TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Source
         case skPower:
             return SingleRoutine<TRealPower>(Sources, Fused);
         case skFunction1:
+        case skFunction2:
             return FunctionRoutine(Step.Proc, Sources, Fused);
         default:
             break;
