@@ -82,7 +82,8 @@ private:
         return leaves[Pick(std::size(leaves))];
     }
     std::string Exponent() {
-        static const char* const exponents[] = {"2", "3", "0.5", "1.5", "x", "-1"};
+        static const char* const exponents[] = {"2",   "3",   "4", "5",  "40",
+                                                "0.5", "1.5", "x", "-1", "-3"};
         return exponents[Pick(std::size(exponents))];
     }
     std::mt19937_64 FRandom;
