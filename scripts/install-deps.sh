@@ -7,6 +7,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
   xvfb xauth
+  # Fuzz targets: clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable
+  # stack traces.
+  clang libclang-rt-dev llvm
 )
 
 missing=()
