@@ -28,18 +28,20 @@ struct TLiteral {
 
 enum class TConversion { Finite, Infinite, OutOfRange };
 
-// Converts with correct rounding. A decimal exponent at the saturation bounds gives infinity or
-// 0 whatever the digits; other values beyond the double range are OutOfRange.
+// Converts with correct rounding. A non-zero mantissa with a decimal exponent of 5120 or more
+// gives infinity; other values beyond the double range are OutOfRange. The saturation looks at
+// the value, not at the exponent alone: a zero mantissa stays 0 under any exponent, and a long
+// fraction such as 0.333... keeps its value however many digits push the exponent down.
 TConversion Convert(const TLiteral& Literal, double& Value) {
     const double sign = Literal.Negative ? -1.0 : 1.0;
+    const std::size_t first = Literal.Digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        Value = sign * 0.0;
+        return TConversion::Finite;
+    }
     if (Literal.DecimalExponent >= kSaturatedExponent) {
         Value = sign * std::numeric_limits<double>::infinity();
         return TConversion::Infinite;
-    }
-    std::size_t first = Literal.Digits.find_first_not_of('0');
-    if (Literal.DecimalExponent <= -kSaturatedExponent || first == std::string::npos) {
-        Value = sign * 0.0;
-        return TConversion::Finite;
     }
     const std::size_t significant = Literal.Digits.size() - first;
     // The value lies in [10^(magnitude-1), 10^magnitude).

@@ -5,9 +5,9 @@
 namespace quenmar::detail {
 
 // The fixed-dot reader: [sign] digits [. digits] [E [sign] digits], every part but the exponent's
-// digits optional, at least one character after the sign. A decimal exponent of 5120 or more is
-// infinity and one of -5120 or less is 0, whatever the digits; any other value beyond the double
-// range raises EOverflow.
+// digits optional, at least one character after the sign. A non-zero mantissa with a decimal
+// exponent of 5120 or more is infinity, a zero mantissa is 0 whatever its exponent; any other
+// value beyond the double range raises EOverflow, one below it is 0.
 bool ReadFixedDotNumber(std::string_view Text, double& Value);
 
 // The locale reader: [sign] digits [Separator digits], with a digit or the separator before an
