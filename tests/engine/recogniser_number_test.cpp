@@ -58,8 +58,8 @@ TEST(NumberReaders, ReadTheTableOfLiterals) {
         {"1E400", "raises Floating point overflow", "no"},
         {"1E309", "raises Floating point overflow", "no"},
         {"1E6000", "inf", "no"},
-        {"0E6000", "inf", "no"},
-        {"E6000", "inf", "no"},
+        {"0E6000", "0", "no"},
+        {"E6000", "0", "no"},
         {"-1E6000", "-inf", "no"},
         {"1E-6000", "0", "no"},
         {"1E-400", "0", "0"},
@@ -87,12 +87,14 @@ TEST(NumberReaders, ReadTheTableOfLiterals) {
     }
 }
 
-TEST(NumberReaders, SaturateTheDecimalExponentWhateverTheDigits) {
-    // The decimal exponent is the written one less the digits after the point.
+TEST(NumberReaders, SaturateNonZeroValuesAtTheDecimalExponentAndRoundTheRest) {
+    // The decimal exponent is the written one less the digits after the point; a value that a
+    // long mantissa keeps within range is read as it stands, whatever that exponent.
     EXPECT_EQ(Read("0." + std::string(5200, '0') + "1E5200", true), "0.10000000000000001");
     EXPECT_EQ(Read("1." + std::string(5120, '0') + "E5120", true),
               "raises Floating point overflow");
-    EXPECT_EQ(Read("1" + std::string(6000, '0') + "E-5120", true), "0");
+    EXPECT_EQ(Read("1" + std::string(6000, '0') + "E-5120", true),
+              "raises Floating point overflow");
     EXPECT_EQ(Read("1." + std::string(10, '0') + "E5130", true), "inf");
     EXPECT_EQ(Read("1E5119", true), "raises Floating point overflow");
     EXPECT_EQ(Read("0E5119", true), "0");
