@@ -35,7 +35,7 @@ private:
     char FSaved;
 };
 
-enum class TOutcome { Value, SyntaxError, TooManyNestings };
+enum class TOutcome { Value, SyntaxError, TooManyNestings, Overflow };
 
 struct TCase {
     const char* Name;
@@ -59,6 +59,8 @@ void Check(const TCase& C) {
         EXPECT_EQ(C.Expected, TOutcome::SyntaxError) << C.Name << ": syntax error";
     } catch (const ETooManyNestings&) {
         EXPECT_EQ(C.Expected, TOutcome::TooManyNestings) << C.Name << ": too many nestings";
+    } catch (const EOverflow&) {
+        EXPECT_EQ(C.Expected, TOutcome::Overflow) << C.Name << ": overflow";
     }
 }
 
@@ -93,6 +95,18 @@ TEST(FuzzRegression, LongChainsOfExponentSignsGiveTheRulesAnswer) {
          TOutcome::SyntaxError},
         {"empty exponents, locale", Repeat("1E+", 3333) + "1", false, TOutcome::TooManyNestings},
         {"empty exponents, fixed-dot", Repeat("1E+", 3333) + "Q", true, TOutcome::SyntaxError},
+    };
+    for (const TCase& c : cases) Check(c);
+}
+
+// A literal beyond the double range raises only where the search reads it as a whole piece; the
+// worksheet fuzz target met long lines of such literals that are never read so.
+TEST(FuzzRegression, OverflowingLiteralsRaiseOnlyWhereTheSearchReadsThem) {
+    const TCase cases[] = {
+        {"read as the right operand", "1+1E400", true, TOutcome::Overflow},
+        {"behind a left operand that fails", Repeat("X-", 5000) + "Q+1E400", true,
+         TOutcome::SyntaxError},
+        {"read after a long valid chain", Repeat("X-", 5000) + "1E400", true, TOutcome::Overflow},
     };
     for (const TCase& c : cases) Check(c);
 }
