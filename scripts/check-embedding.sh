@@ -24,7 +24,10 @@ check_output() {
 
 # A shared build must really load the installed library, under its versioned name.
 expect_shared() {
-    ldd "$1" | grep -q 'libquenmar-engine\.so\.[0-9]\+ => /' ||
+    # Not piped into grep -q: with pipefail, ldd dying of SIGPIPE after an early match would fail.
+    local libraries
+    libraries=$(ldd "$1")
+    grep -q 'libquenmar-engine\.so\.[0-9]\+ => /' <<<"$libraries" ||
         fail "$1 does not load the installed libquenmar-engine.so.<major>"
 }
 
