@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cmath>
-#include <cstdint>
 
 #include "evaluation_step.h"
 #include "exact_double.h"
@@ -141,41 +140,6 @@ struct TExponential : TLibraryFunction<LibraryExp> {
         return (Result < TRealPower::kInfinity) & (A > -TRealPower::kInfinity);
     }
     static bool FusedExact(double A, double B, double Result) { return Exact(A, B, Result); }
-};
-
-// Integral powers computed as their own routines compute them, in extended precision; an
-// infinite or NaN result (an overflow, or an operand that is not finite) goes to those routines,
-// and so does an exponent that does not fit in 32 bits, which they refuse.
-struct TCube {
-    static constexpr int Arity = 1;
-    static double Apply(double A, double) {
-        const long double a = A;
-        return static_cast<double>(a * a * a);
-    }
-    static bool Exact(double, double, double Cube) { return std::isfinite(Cube); }
-    static bool FusedExact(double, double, double Cube) { return std::isfinite(Cube); }
-};
-
-struct TFourthPower {
-    static constexpr int Arity = 1;
-    static double Apply(double A, double) {
-        const long double square = static_cast<long double>(A) * A;
-        return static_cast<double>(square * square);
-    }
-    static bool Exact(double, double, double Power) { return std::isfinite(Power); }
-    static bool FusedExact(double, double, double Power) { return std::isfinite(Power); }
-};
-
-// IntegerPower raises the faults of the step's own routine, in the same order, once the
-// exponent fits.
-struct TIntegralPower {
-    static constexpr int Arity = 2;
-    static double Apply(double A, double B) {
-        if (!(B > -2147483649.0 && B < 2147483648.0)) return __builtin_nan("");
-        return IntegerPower(A, static_cast<std::int32_t>(B));
-    }
-    static bool Exact(double, double, double Power) { return std::isfinite(Power); }
-    static bool FusedExact(double, double, double Power) { return std::isfinite(Power); }
 };
 
 // ABS, MAX and MIN copy a cell's bits, so the routine is the operation itself.

@@ -110,12 +110,6 @@ TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Source
             return SingleRoutine<TSquaring>(Sources, Fused);
         case skPower:
             return SingleRoutine<TRealPower>(Sources, Fused);
-        case skIntPower:
-            return SingleRoutine<TIntegralPower>(Sources, Fused);
-        case skCube:
-            return SingleRoutine<TCube>(Sources, Fused);
-        case skFourthPower:
-            return SingleRoutine<TFourthPower>(Sources, Fused);
         case skFunction1:
         case skFunction2:
             return FunctionRoutine(Step.Proc, Sources, Fused);
