@@ -8,21 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "../sanitizer_build.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 
 using namespace quenmar;
 
 namespace {
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENMAR_UNDER_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENMAR_UNDER_SANITIZER 1
-#endif
 
 constexpr std::size_t kMegabyte = 1 << 20;
 // The length of the longest lines. Sanitiser builds run several times slower and check the same

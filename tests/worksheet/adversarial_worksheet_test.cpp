@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "../sanitizer_build.h"
+#include "compute_run.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
@@ -21,39 +23,13 @@
 
 namespace fs = std::filesystem;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENMAR_UNDER_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENMAR_UNDER_SANITIZER 1
-#endif
-
 using namespace quenmar;
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-struct TRun {
-    TLines Lines;
-    bool Raised = false;
-    std::string Message;
-    std::size_t Failed = 0;
-};
-
-TRun Compute(TLines Lines, TParser& Parser) {
-    TRun run;
-    try {
-        ComputeWorksheet(Lines, Parser, '.', &run.Failed);
-    } catch (const Exception& error) {
-        run.Raised = true;
-        run.Message = error.Message;
-    }
-    run.Lines = std::move(Lines);
-    return run;
-}
+using test_support::Compute;
+using test_support::TLines;
+using test_support::TRun;
 
 const std::string kSyntaxError = "Error parsing expression:\r";
 

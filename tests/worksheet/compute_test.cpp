@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compute_run.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 
@@ -13,33 +14,9 @@ using namespace quenmar;
 
 namespace {
 
-using TLines = std::vector<std::string>;
-
-// The worksheet after Compute with a fresh parser and the separator "."; a failing line's
-// error is reported through Message and Failed.
-struct TRun {
-    TLines Lines;
-    bool Raised = false;
-    std::string Message;
-    std::size_t Failed = 0;
-};
-
-TRun Compute(TLines Lines, TParser& Parser) {
-    TRun run;
-    try {
-        ComputeWorksheet(Lines, Parser, '.', &run.Failed);
-    } catch (const Exception& error) {
-        run.Raised = true;
-        run.Message = error.Message;
-    }
-    run.Lines = std::move(Lines);
-    return run;
-}
-
-TRun Compute(TLines Lines) {
-    TParser parser;
-    return Compute(std::move(Lines), parser);
-}
+using test_support::Compute;
+using test_support::TLines;
+using test_support::TRun;
 
 }  // namespace
 
