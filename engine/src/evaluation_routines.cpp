@@ -21,12 +21,17 @@ TEvaluationResult OwnRoutine(const TEvaluationStep& Step, double) {
 // Variables and constants: the value is already in the cell.
 TEvaluationResult CellValue(const TEvaluationStep& Step, double) { return {*Step.Dest, &Step + 1}; }
 
-template <class TOperation, TSources Sources>
-TEvaluationResult Single(const TEvaluationStep& Step, double Previous) {
+// One step: the plain operation, kept when the test of its kind passes (the fused test when
+// Fused, inlined into a routine compiled for that instruction).
+template <class TOperation, TSources Sources, bool Fused>
+[[gnu::always_inline]] inline TEvaluationResult RunSingle(const TEvaluationStep& Step,
+                                                          double Previous) {
     const double a = FirstOperand<TOperation, Sources>(Step, Previous);
     const double b = SecondOperand<TOperation, Sources>(Step, Previous);
     const double result = TOperation::Apply(a, b);
-    if (__builtin_expect(TOperation::Exact(a, b, result), 1)) {
+    const bool exact =
+        Fused ? TOperation::FusedExact(a, b, result) : TOperation::Exact(a, b, result);
+    if (__builtin_expect(exact, 1)) {
         *Step.Dest = result;
         return {result, &Step + 1};
     }
@@ -34,15 +39,13 @@ TEvaluationResult Single(const TEvaluationStep& Step, double Previous) {
 }
 
 template <class TOperation, TSources Sources>
+TEvaluationResult Single(const TEvaluationStep& Step, double Previous) {
+    return RunSingle<TOperation, Sources, false>(Step, Previous);
+}
+
+template <class TOperation, TSources Sources>
 QUENMAR_FUSED_TARGET TEvaluationResult FusedSingle(const TEvaluationStep& Step, double Previous) {
-    const double a = FirstOperand<TOperation, Sources>(Step, Previous);
-    const double b = SecondOperand<TOperation, Sources>(Step, Previous);
-    const double result = TOperation::Apply(a, b);
-    if (__builtin_expect(TOperation::FusedExact(a, b, result), 1)) {
-        *Step.Dest = result;
-        return {result, &Step + 1};
-    }
-    return {RunOwnRoutine(Step), &Step + 1};
+    return RunSingle<TOperation, Sources, true>(Step, Previous);
 }
 
 template <class TOperation>
