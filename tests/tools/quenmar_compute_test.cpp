@@ -64,12 +64,35 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
 
+        TArgs all = ProgramAnd(Args);
+        std::vector<char*> argv = Pointers(all);
+        // Sanitizer builds need their options passed on to the child, unless the test sets them.
+        PassSanitizerOptions(Environment);
+        std::vector<char*> envp = Pointers(Environment);
+
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return Collect(spawned == 0 ? pid : -1, argv[0]);
+    }
+
+    // The command line: the program, then Args.
+    static TArgs ProgramAnd(const TArgs& Args) {
         TArgs all{QUENMAR_COMPUTE_PROGRAM};
         all.insert(all.end(), Args.begin(), Args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        // Sanitizer builds need their options passed on to the child, unless the test sets them.
+        return all;
+    }
+
+    // The nil-terminated pointer array of Strings, for exec.
+    static std::vector<char*> Pointers(TArgs& Strings) {
+        std::vector<char*> pointers;
+        for (std::string& s : Strings) pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
+    // Adds the sanitizer options of this process to Environment, unless it sets them itself.
+    static void PassSanitizerOptions(TArgs& Environment) {
         for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
             const auto named = [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; };
             const char* value = std::getenv(name.c_str());
@@ -77,21 +100,18 @@ protected:
                 Environment.push_back(name + "=" + value);
             }
         }
-        std::vector<char*> envp;
-        for (std::string& e : Environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
+    }
 
+    // Waits for the child Pid (-1 when it could not start) and reads what it wrote.
+    TResult Collect(pid_t Pid, const char* Program) const {
         TResult result;
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-        if (spawned != 0) return result;
+        EXPECT_GT(Pid, 0) << "cannot start " << Program;
+        if (Pid <= 0) return result;
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        ::waitpid(Pid, &status, 0);
         result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.Out = Slurp(out);
-        result.Err = Slurp(err);
+        result.Out = Slurp(Folder / ".stdout");
+        result.Err = Slurp(Folder / ".stderr");
         return result;
     }
 
@@ -339,20 +359,11 @@ protected:
     TResult RunRestricted(const TArgs& Args, bool AsOrdinaryUser,
                           rlim_t FileSizeLimit = RLIM_INFINITY) const {
         const fs::path out = Folder / ".stdout", err = Folder / ".stderr";
-        TArgs all{QUENMAR_COMPUTE_PROGRAM};
-        all.insert(all.end(), Args.begin(), Args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
+        TArgs all = ProgramAnd(Args);
+        std::vector<char*> argv = Pointers(all);
         TArgs environment{"LC_ALL=C"};
-        for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(name.c_str())) {
-                environment.push_back(name + "=" + value);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
+        PassSanitizerOptions(environment);
+        std::vector<char*> envp = Pointers(environment);
 
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -374,15 +385,7 @@ protected:
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
-        TResult result;
-        EXPECT_GT(pid, 0) << "cannot start " << argv[0];
-        if (pid <= 0) return result;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.Out = Slurp(out);
-        result.Err = Slurp(err);
-        return result;
+        return Collect(pid, argv[0]);
     }
 
     // A folder of its own with the given permissions, holding one file with Bytes.
