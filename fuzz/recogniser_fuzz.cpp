@@ -8,7 +8,7 @@
 
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
-#include "recogniser.h"
+#include "recognise/recogniser.h"
 
 namespace {
 

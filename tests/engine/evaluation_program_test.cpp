@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "evaluation_step.h"
+#include "evaluate/evaluation_step.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "evaluation_step.h"
-#include "functions_routines.h"
+#include "evaluate/evaluation_step.h"
+#include "functions/functions_routines.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/step_list.h"
 

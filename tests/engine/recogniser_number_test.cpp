@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "number_reader.h"
 #include "quenmar/exceptions.h"
+#include "read/number_reader.h"
 
 using namespace quenmar;
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "fault_policy.h"
-#include "number_reader.h"
+#include "evaluate/fault_policy.h"
 #include "quenmar/name_table.h"
 #include "quenmar/step_list.h"
+#include "read/number_reader.h"
 
 namespace quenmar::reference {
 

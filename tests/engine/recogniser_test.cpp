@@ -1,6 +1,6 @@
 // The term recogniser: what each routine answers and what it leaves in its outputs, checked on
 // the worked examples and against a literal backtracking search on many random texts.
-#include "recogniser.h"
+#include "recognise/recogniser.h"
 
 #include <gtest/gtest.h>
 

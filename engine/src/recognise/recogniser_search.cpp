@@ -1,6 +1,6 @@
 // How the recogniser searches: remembering answers, unwinding deep nesting, and the facts that
 // let it skip pieces and split points that cannot hold.
-#include "recogniser.h"
+#include "recognise/recogniser.h"
 
 namespace quenmar::detail {
 

@@ -1,11 +1,11 @@
-#include "number_reader.h"
+#include "read/number_reader.h"
 
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "fault_policy.h"
+#include "evaluate/fault_policy.h"
 
 namespace quenmar::detail {
 

@@ -2,9 +2,9 @@
 #include <limits>
 #include <numbers>
 
-#include "exact_double.h"
-#include "fault_policy.h"
-#include "functions_routines.h"
+#include "evaluate/exact_double.h"
+#include "evaluate/fault_policy.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar::detail {
 

@@ -1,8 +1,8 @@
 // The evaluation routines of single steps. The operators, the square root and real powers take
 // the plain double operation and keep it when the test of their kind shows it has the bits of the
 // extended one; otherwise, and for every fault, they run the step's own routine.
-#include "evaluation_operations.h"
-#include "functions_routines.h"
+#include "evaluate/evaluation_operations.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar::detail {
 

@@ -1,6 +1,6 @@
 #include "quenmar/functions.h"
 
-#include "functions_routines.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar {
 

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "fault_policy.h"
-#include "functions_routines.h"
+#include "evaluate/fault_policy.h"
+#include "functions/functions_routines.h"
 #include "quenmar/functions.h"
 
 namespace quenmar {

@@ -1,4 +1,4 @@
-#include "fault_policy.h"
+#include "evaluate/fault_policy.h"
 
 #include "quenmar/exceptions.h"
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string_view>
 
+#include "compile/step_table.h"
 #include "quenmar/exceptions.h"
-#include "recogniser.h"
-#include "step_table.h"
+#include "recognise/recogniser.h"
 
 namespace quenmar {
 

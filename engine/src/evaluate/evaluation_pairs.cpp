@@ -6,8 +6,8 @@
 #include <tuple>
 #include <utility>
 
-#include "evaluation_operations.h"
-#include "functions_routines.h"
+#include "evaluate/evaluation_operations.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar::detail {
 namespace {

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "fault_policy.h"
-#include "functions_routines.h"
+#include "evaluate/fault_policy.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar::detail {
 

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <numbers>
 
-#include "fault_policy.h"
-#include "functions_routines.h"
+#include "evaluate/fault_policy.h"
+#include "functions/functions_routines.h"
 
 namespace quenmar::detail {
 

@@ -7,8 +7,8 @@
 
 #include "quenmar/name_table.h"
 #include "quenmar/step_list.h"
-#include "recogniser_index.h"
-#include "recogniser_memo.h"
+#include "recognise/recogniser_index.h"
+#include "recognise/recogniser_memo.h"
 
 namespace quenmar::detail {
 

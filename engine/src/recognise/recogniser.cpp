@@ -1,11 +1,11 @@
-#include "recogniser.h"
+#include "recognise/recogniser.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "fault_policy.h"
-#include "number_reader.h"
+#include "evaluate/fault_policy.h"
 #include "quenmar/decimal_separator.h"
+#include "read/number_reader.h"
 
 namespace quenmar::detail {
 

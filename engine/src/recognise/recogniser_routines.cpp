@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "fault_policy.h"
-#include "recogniser.h"
+#include "evaluate/fault_policy.h"
+#include "recognise/recogniser.h"
 
 namespace quenmar::detail {
 

@@ -1,4 +1,4 @@
-#include "step_table.h"
+#include "compile/step_table.h"
 
 namespace quenmar::detail {
 

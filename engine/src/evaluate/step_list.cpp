@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "evaluation_step.h"
-#include "exact_double.h"
-#include "fault_policy.h"
+#include "evaluate/evaluation_step.h"
+#include "evaluate/exact_double.h"
+#include "evaluate/fault_policy.h"
 
 namespace quenmar {
 

@@ -1,6 +1,6 @@
 // The evaluation form of a block: one entry per step, each with the routine that suits its kind
 // and where its operands come from, run by a loop that passes each result on in a register.
-#include "evaluation_operations.h"
+#include "evaluate/evaluation_operations.h"
 
 namespace quenmar {
 

@@ -1,10 +1,10 @@
-#include "recogniser_index.h"
+#include "recognise/recogniser_index.h"
 
 #include <algorithm>
 #include <tuple>
 
-#include "number_reader.h"
 #include "quenmar/exceptions.h"
+#include "read/number_reader.h"
 
 namespace quenmar::detail {
 
