@@ -14,7 +14,7 @@
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/task_file_format.h"
 
 namespace {
 
