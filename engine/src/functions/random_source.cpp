@@ -21,8 +21,8 @@ long double NextRandom() {
 
 }  // namespace
 
-std::uint32_t RandomSeed() { return seed; }
-void SetRandomSeed(std::uint32_t Seed) { seed = Seed; }
+std::uint32_t RandomSeed() noexcept { return seed; }
+void SetRandomSeed(std::uint32_t Seed) noexcept { seed = Seed; }
 
 namespace detail {
 
