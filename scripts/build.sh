@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Quenmar into build/ (or the folder given as $1, with extra cmake options after it).
+# Configures and builds one of the CMakePresets.json presets (default: normal, into build/); extra
+# cmake configure options may follow the preset name.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+preset=${1:-normal}
 shift || true
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build" -j "$(nproc)"
+cd "$root"
+cmake --preset "$preset" "$@"
+cmake --build --preset "$preset" -j "$(nproc)"

@@ -7,15 +7,13 @@
 # QUENMAR_FUZZ_SECONDS sets the length of each bounded search (default 50).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" fuzz
 
 build="$root/build-fuzz"
 seconds=${QUENMAR_FUZZ_SECONDS:-50}
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQUENMAR_BUILD_FUZZ=ON \
-  -DQUENMAR_BUILD_APP=OFF -DQUENMAR_BUILD_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" \
-  --target expression_fuzz worksheet_fuzz task_file_fuzz recogniser_fuzz
+# The fuzz preset: clang, build-fuzz/, the four targets.
+"$root/scripts/build.sh" fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,18 +1,49 @@
 #!/usr/bin/env bash
-# Installs what Quenmar needs to build, run and test on Debian 12. Uses sudo when not root.
+# Installs the Debian 12 packages of the sets named on the command line (default: run), skipping
+# those already installed. Uses sudo when not root.
+#   run    build and start the program: compiler, cmake, Qt, fonts
+#   test   the tests, the embedding check and the fuzz targets (use with run)
+#   fuzz   the fuzz targets alone: clang, the libFuzzer and sanitizer runtimes
+#   bench  the benchmarks: Google Benchmark and muparser
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
+run_packages=(
+  build-essential cmake
   qt6-base-dev fonts-liberation fonts-dejavu-core
-  xvfb xauth
-  # Locale sources, from which the tests compile the locales they need with localedef.
-  locales
-  # Fuzz targets: clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable
-  # stack traces.
+)
+# pkg-config: the embedding check builds the example with the installed engine's .pc file.
+# locales: the sources from which the tests compile the locales they need with localedef.
+test_packages=(
+  libgtest-dev pkg-config locales
+)
+# clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable stack traces.
+fuzz_packages=(
+  build-essential cmake
   clang libclang-rt-dev llvm
 )
+bench_packages=(
+  build-essential cmake pkg-config
+  libbenchmark-dev libmuparser-dev
+)
+
+sets=("$@")
+if [ ${#sets[@]} -eq 0 ]; then
+  sets=(run)
+fi
+packages=()
+for set in "${sets[@]}"; do
+  case "$set" in
+    run) packages+=("${run_packages[@]}") ;;
+    # The test script also runs the fuzz targets over their corpora.
+    test) packages+=("${test_packages[@]}" "${fuzz_packages[@]}") ;;
+    fuzz) packages+=("${fuzz_packages[@]}") ;;
+    bench) packages+=("${bench_packages[@]}") ;;
+    *)
+      echo "install-deps: unknown set '$set' (run, test, fuzz or bench)" >&2
+      exit 2
+      ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
@@ -21,6 +52,8 @@ done
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
+# A package named by two sets is installed once.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
 
 run_as_root=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -11,6 +11,7 @@
 #include "../sanitizer_build.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
+#include "support/engine_text.h"
 
 using namespace quenmar;
 
@@ -46,16 +47,6 @@ std::string LongLiteral(int Value, std::size_t Width) {
     return "0." + std::string(Width - digits.size(), '0') + digits + "E" + std::to_string(Width);
 }
 
-std::string ClassOf(const Exception& Error) {
-    if (dynamic_cast<const ESyntaxError*>(&Error)) return "ESyntaxError";
-    if (dynamic_cast<const ETooManyNestings*>(&Error)) return "ETooManyNestings";
-    if (dynamic_cast<const EExpressionTooComplex*>(&Error)) return "EExpressionTooComplex";
-    if (dynamic_cast<const EMissMatchingBracket*>(&Error)) return "EMissMatchingBracket";
-    if (dynamic_cast<const EOverflow*>(&Error)) return "EOverflow";
-    if (dynamic_cast<const EInvalidOp*>(&Error)) return "EInvalidOp";
-    return "other";
-}
-
 // The value of Text compiled by a fresh parser, as "%.17g", or the error class and message.
 std::string Outcome(const std::string& Text, bool PascalNumberformat = true) {
     TParser parser;
@@ -66,7 +57,7 @@ std::string Outcome(const std::string& Text, bool PascalNumberformat = true) {
         std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(parser.Value()));
         return buffer;
     } catch (const Exception& error) {
-        return ClassOf(error) + ": " + error.Message;
+        return test_support::FaultText(error);
     }
 }
 

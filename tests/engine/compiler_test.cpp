@@ -13,17 +13,12 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "recogniser_fixture.h"
+#include "support/engine_text.h"
 
 using namespace quenmar;
+using test_support::KindName;
 
 namespace {
-
-const char* KindName(TStepKind Kind) {
-    static const char* const names[] = {"Variable", "Constant", "Negate", "Add",        "Subtract",
-                                        "Multiply", "Divide",   "Modulo", "IntDivide",  "IntPower",
-                                        "Power",    "Square",   "Cube",   "FourthPower"};
-    return names[Kind];
-}
 
 std::string FormatNumber(double Value) {
     if (Value == M_PI) return "PI";
@@ -33,22 +28,12 @@ std::string FormatNumber(double Value) {
     return buffer;
 }
 
-// Which exception class a fault is, with its message; carriage returns shown as "|".
+// The fault's class and message, carriage returns shown as "|".
 std::string Describe(const Exception& Fault) {
-    std::string name = dynamic_cast<const ESyntaxError*>(&Fault)           ? "ESyntaxError"
-                       : dynamic_cast<const EExpressionHasBlanks*>(&Fault) ? "EExpressionHasBlanks"
-                       : dynamic_cast<const EExpressionTooComplex*>(&Fault)
-                           ? "EExpressionTooComplex"
-                       : dynamic_cast<const ETooManyNestings*>(&Fault)     ? "ETooManyNestings"
-                       : dynamic_cast<const EMissMatchingBracket*>(&Fault) ? "EMissMatchingBracket"
-                       : dynamic_cast<const EOverflow*>(&Fault)            ? "EOverflow"
-                       : dynamic_cast<const EInvalidOp*>(&Fault)           ? "EInvalidOp"
-                                                                           : "other";
-    std::string message = Fault.Message;
-    std::replace(message.begin(), message.end(), '\r', '|');
-    return name + ": " + message;
+    std::string text = test_support::FaultText(Fault);
+    std::replace(text.begin(), text.end(), '\r', '|');
+    return text;
 }
-
 class TCompilerTest : public ::testing::Test {
 protected:
     test_support::TTables Tables;
@@ -225,23 +210,28 @@ TEST_F(TCompilerTest, PreparationRefusesBlanksAndUnbalancedBrackets) {
 TEST_F(TCompilerTest, LimitsAllowTwentyNestedOperationsAndFiftyStepsPerLevel) {
     const std::string nestings = "ETooManyNestings: Expression contains too many nestings";
     const std::string complex = "EExpressionTooComplex: Expression is too complex";
+    // The allowed text compiles to one step per operation it holds (a rendered step ends in
+    // ";rN)"); the refused one, one operation deeper or wider, fails.
     struct Case {
-        std::string allowed, refused, refusal;
+        std::string allowed;
+        long steps;
+        std::string refused, refusal;
     } cases[] = {
-        {Chain("+", 20), Chain("+", 21), nestings},
-        {Chain("-", 20), Chain("-", 21), nestings},
-        {Chain("*", 20), Chain("*", 21), nestings},
-        {Chain("/", 20), Chain("/", 21), nestings},
-        {Chain("DIV", 20), Chain("DIV", 21), nestings},
-        {Chain("MOD", 20), Chain("MOD", 21), nestings},
-        {Nested("SIN(", "1", ")", 20), Nested("SIN(", "1", ")", 21), nestings},
-        {Nested("-(", "1", ")", 19) + "", Nested("-(", "1", ")", 21), nestings},
-        {Nested("MAX(1,", "1", ")", 20), Nested("MAX(1,", "1", ")", 21), nestings},
-        {BalancedSum(6), BalancedSum(7), complex},
+        {Chain("+", 20), 20, Chain("+", 21), nestings},
+        {Chain("-", 20), 20, Chain("-", 21), nestings},
+        {Chain("*", 20), 20, Chain("*", 21), nestings},
+        {Chain("/", 20), 20, Chain("/", 21), nestings},
+        {Chain("DIV", 20), 20, Chain("DIV", 21), nestings},
+        {Chain("MOD", 20), 20, Chain("MOD", 21), nestings},
+        {Nested("SIN(", "1", ")", 20), 20, Nested("SIN(", "1", ")", 21), nestings},
+        {Nested("-(", "1", ")", 19), 19, Nested("-(", "1", ")", 21), nestings},
+        {Nested("MAX(1,", "1", ")", 20), 20, Nested("MAX(1,", "1", ")", 21), nestings},
+        {BalancedSum(6), 63, BalancedSum(7), complex},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Compile(c.allowed).find("Exception"), std::string::npos) << c.allowed;
-        EXPECT_EQ(Compile(c.allowed).rfind("E", 0), std::string::npos) << c.allowed;
+        const std::string compiled = Compile(c.allowed);
+        EXPECT_EQ(compiled.rfind("E", 0), std::string::npos) << c.allowed << ": " << compiled;
+        EXPECT_EQ(std::count(compiled.begin(), compiled.end(), ';'), c.steps) << c.allowed;
         EXPECT_EQ(Compile(c.refused), c.refusal) << c.refused;
     }
     const std::string sum = Compile(BalancedSum(6));

@@ -108,22 +108,22 @@ TOutcome Routine(TStepKind Kind, double A, double B) {
     return Stored(fixture.dest);
 }
 
-// Where an evaluation routine takes its operands from: both cells, or the previous step's result
-// for the first or the second one.
-enum TSources { kFromCells, kFirstFromPrevious, kSecondFromPrevious, kSourceCount };
+using detail::kFirstFromPrevious;
+using detail::kFromCells;
+using detail::kSecondFromPrevious;
+using detail::TSources;
+constexpr int kSourceCount = kSecondFromPrevious + 1;
 
 // The step's evaluation routine, plain or built on the fused multiply-add, with operands from
 // Sources; what it returns must be what it stores.
 TOutcome EvaluationRoutine(TStepKind Kind, double A, double B, bool Fused, TSources Sources) {
     TStepFixture fixture(Kind, A, B);
     if (!fixture.step.Arg2 && Sources == kSecondFromPrevious) Sources = kFromCells;
-    const detail::TArgumentSources sources{Sources == kFirstFromPrevious,
-                                           Sources == kSecondFromPrevious};
     const double previous = Sources == kFirstFromPrevious    ? A
                             : Sources == kSecondFromPrevious ? B
                                                              : 0;
     const TEvaluationStep step{fixture.step.Arg1, fixture.step.Arg2, fixture.step.Dest,
-                               detail::EvaluationRoutine(fixture.step, sources, Fused),
+                               detail::EvaluationRoutine(fixture.step, Sources, Fused),
                                &fixture.step};
     TEvaluationResult returned{};
     try {

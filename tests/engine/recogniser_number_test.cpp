@@ -8,30 +8,26 @@
 
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"
+#include "support/engine_text.h"
 
 using namespace quenmar;
+using test_support::Bits;
 
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// "no", "raises <message>", or the value read.
+// "no", "raises <fault>", or the value read.
 std::string Read(const std::string& Text, bool Pascal, char Separator = '.') {
     double value = 12345;
     try {
         if (!detail::ReadNumber(Text, Pascal, Separator, value)) return "no";
-    } catch (const EOverflow& fault) {
-        return "raises " + fault.Message;
+    } catch (const Exception& fault) {
+        return "raises " + test_support::FaultText(fault);
     }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.17g", value);
     return buffer;
-}
-
-std::uint64_t Bits(double Value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &Value, sizeof bits);
-    return bits;
 }
 
 }  // namespace
@@ -55,8 +51,8 @@ TEST(NumberReaders, ReadTheTableOfLiterals) {
         {"E5", "0", "no"},
         {"E+1", "0", "no"},
         {".E3", "0", "0"},
-        {"1E400", "raises Floating point overflow", "no"},
-        {"1E309", "raises Floating point overflow", "no"},
+        {"1E400", "raises EOverflow: Floating point overflow", "no"},
+        {"1E309", "raises EOverflow: Floating point overflow", "no"},
         {"1E6000", "inf", "no"},
         {"0E6000", "0", "no"},
         {"E6000", "0", "no"},
@@ -64,7 +60,7 @@ TEST(NumberReaders, ReadTheTableOfLiterals) {
         {"1E-6000", "0", "no"},
         {"1E-400", "0", "0"},
         {"1E-310", "9.9999999999999694e-311", "9.9999999999999694e-311"},
-        {"1E499", "raises Floating point overflow", "no"},
+        {"1E499", "raises EOverflow: Floating point overflow", "no"},
         {"1E-499", "0", "0"},
         {"1,5", "no", "no"},
         {"PI", "3.1415926535897931", "3.1415926535897931"},
@@ -92,15 +88,15 @@ TEST(NumberReaders, SaturateNonZeroValuesAtTheDecimalExponentAndRoundTheRest) {
     // long mantissa keeps within range is read as it stands, whatever that exponent.
     EXPECT_EQ(Read("0." + std::string(5200, '0') + "1E5200", true), "0.10000000000000001");
     EXPECT_EQ(Read("1." + std::string(5120, '0') + "E5120", true),
-              "raises Floating point overflow");
+              "raises EOverflow: Floating point overflow");
     EXPECT_EQ(Read("1" + std::string(6000, '0') + "E-5120", true),
-              "raises Floating point overflow");
+              "raises EOverflow: Floating point overflow");
     EXPECT_EQ(Read("1." + std::string(10, '0') + "E5130", true), "inf");
-    EXPECT_EQ(Read("1E5119", true), "raises Floating point overflow");
+    EXPECT_EQ(Read("1E5119", true), "raises EOverflow: Floating point overflow");
     EXPECT_EQ(Read("0E5119", true), "0");
     EXPECT_EQ(Read("1E99999999999999999999", true), "inf");
     EXPECT_EQ(Read("1E-99999999999999999999", true), "0");
-    EXPECT_EQ(Read(std::string(309, '9'), true), "raises Floating point overflow");
+    EXPECT_EQ(Read(std::string(309, '9'), true), "raises EOverflow: Floating point overflow");
     EXPECT_EQ(Read(std::string(309, '9'), false), "no");
     EXPECT_EQ(Read(std::string(400, '0') + "1", true), "1");
 }

@@ -13,21 +13,15 @@
 #include "quenmar/exceptions.h"
 #include "recogniser_fixture.h"
 #include "recogniser_reference.h"
+#include "support/engine_text.h"
 
 using namespace quenmar;
 using detail::TRecogniser;
+using test_support::KindName;
 
 namespace {
 
 constexpr std::string_view kUntouched = "<untouched>";
-
-const char* KindName(TStepKind Kind) {
-    static const char* const names[] = {"Variable",  "Constant",    "Negate",    "Add",
-                                        "Subtract",  "Multiply",    "Divide",    "Modulo",
-                                        "IntDivide", "IntPower",    "Power",     "Square",
-                                        "Cube",      "FourthPower", "Function1", "Function2"};
-    return names[Kind];
-}
 
 // The routines by name, as the compiler and the whole-term test call them.
 const std::vector<std::string> kRoutines = {"Whole",      "Bracketed", "Negation",    "Sum",
@@ -67,7 +61,7 @@ std::string RunRoutine(TRecogniser& R, const std::string& Routine, std::string_v
         else if (Routine == "Call2")
             yes = R.RecogniseCall2(Text, out1, out2);
     } catch (const Exception& fault) {
-        return "raises " + fault.Message;
+        return "raises " + test_support::FaultText(fault);
     }
     return std::string(yes ? "yes" : "no") + " [" + std::string(out1) + "] [" + std::string(out2) +
            "] " + KindName(kind);
@@ -106,7 +100,7 @@ std::string RunLiteral(reference::TLiteralSearch& L, const std::string& Routine,
         else if (Routine == "Call2")
             yes = L.Call2(Text, out1, out2);
     } catch (const Exception& fault) {
-        return "raises " + fault.Message;
+        return "raises " + test_support::FaultText(fault);
     }
     if (Routine == "Whole" && !yes) out1 = Text;
     return std::string(yes ? "yes" : "no") + " [" + out1 + "] [" + out2 + "] " + KindName(kind);
@@ -288,15 +282,15 @@ TEST_F(TRecogniserTest, LiteralFaultsEscapeWhereTheLiteralIsRead) {
     struct Case {
         std::string text, routine, expected;
     } cases[] = {
-        {"X^3E9", "Power", "raises Invalid floating point operation"},
-        {"X^-2147483649", "Power", "raises Invalid floating point operation"},
+        {"X^3E9", "Power", "raises EInvalidOp: Invalid floating point operation"},
+        {"X^-2147483649", "Power", "raises EInvalidOp: Invalid floating point operation"},
         {"X^-2147483648.5", "Power", "yes [X] [-2147483648.5] Power"},
         {"X^2147483647", "Power", "yes [X] [2147483647] IntPower"},
-        {"X^1E6000", "Power", "raises Invalid floating point operation"},
-        {"1E309", "Whole", "raises Floating point overflow"},
-        {"1E400DIV", "IntQuotient", "raises Floating point overflow"},
+        {"X^1E6000", "Power", "raises EInvalidOp: Invalid floating point operation"},
+        {"1E309", "Whole", "raises EOverflow: Floating point overflow"},
+        {"1E400DIV", "IntQuotient", "raises EOverflow: Floating point overflow"},
         // Read inside an attempt that fails on its other piece all the same.
-        {"1E400+Z", "Sum", "raises Floating point overflow"},
+        {"1E400+Z", "Sum", "raises EOverflow: Floating point overflow"},
         {"Z+1E400", "Sum", "no [Z] [1E400] Variable"},
         {"1E6000", "Whole", "yes [1E6000] [<untouched>] Variable"},
     };

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <string>
 
 #include "quenmar/exceptions.h"
+#include "support/engine_text.h"
 
 using namespace quenmar;
+using test_support::Bits;
+using test_support::FaultOf;
 
 namespace {
 
@@ -30,24 +31,11 @@ double RunStep(TStepKind Kind, double a, double b = 0) {
     return dest;
 }
 
-// The message of the exception that Action raises, checking its class.
-template <typename TError>
-std::string FaultOf(const std::function<void()>& Action) {
-    try {
-        Action();
-    } catch (const TError& error) {
-        return error.Message;
-    } catch (const std::exception& other) {
-        return std::string("wrong class: ") + other.what();
-    }
-    return "no fault";
-}
-
-std::uint64_t Bits(double Value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &Value, sizeof bits);
-    return bits;
-}
+const std::string kInvalidOp = "EInvalidOp: Invalid floating point operation";
+const std::string kZeroDivide = "EZeroDivide: Floating point division by zero";
+const std::string kOverflow = "EOverflow: Floating point overflow";
+const std::string kDivByZero = "EDivByZero: Division by zero";
+const std::string kIntOverflow = "EIntOverflow: Integer overflow";
 
 }  // namespace
 
@@ -97,56 +85,48 @@ TEST(OperatorRoutines, RaiseTheFaultPolicyErrors) {
     struct Case {
         TStepKind kind;
         double a, b;
-        std::string message;
+        std::string fault;
     } cases[] = {
-        {skDivide, 1, 0, "Floating point division by zero"},
-        {skDivide, 0, 0, "Invalid floating point operation"},
-        {skDivide, kInf, kInf, "Invalid floating point operation"},
-        {skMultiply, 1e308, 10, "Floating point overflow"},
-        {skAdd, 1.7976931348623157e308, 1e292, "Floating point overflow"},
-        {skSubtract, kInf, kInf, "Invalid floating point operation"},
-        {skMultiply, kInf, 0, "Invalid floating point operation"},
-        {skModulo, 7, 0, "Division by zero"},
-        {skIntDivide, 7, 0.5, "Division by zero"},
-        {skModulo, 1e10, 3, "Invalid floating point operation"},
-        {skModulo, kInf, 3, "Invalid floating point operation"},
-        {skModulo, 3, 1e10, "Invalid floating point operation"},
-        {skModulo, -2147483648.0, -1, "Integer overflow"},
-        {skIntDivide, -2147483648.0, -1, "Integer overflow"},
-        {skPower, 0, -1, "Floating point division by zero"},
-        {skPower, -8, 1.0 / 3, "Invalid floating point operation"},
-        {skPower, 0, -0.5, "Floating point division by zero"},
-        {skPower, 10, 400.5, "Floating point overflow"},
-        {skPower, 2, kInf, "Invalid floating point operation"},
-        {skPower, kInf, 0.5, "Invalid floating point operation"},
-        {skPower, 0, -kInf, "Floating point division by zero"},
-        {skIntPower, 10, 400, "Floating point overflow"},
-        {skIntPower, 1e300, -100, "Floating point overflow"},  // the extended range ends first
-        {skIntPower, 2, -2147483648.0, "Floating point overflow"},
-        {skIntPower, 2, 3e9, "Invalid floating point operation"},
-        {skSquare, 1.4e154, 0, "Floating point overflow"},
-        {skCube, 1e103, 0, "Floating point overflow"},
-        {skFourthPower, 1e78, 0, "Floating point overflow"},
+        {skDivide, 1, 0, kZeroDivide},
+        {skDivide, 0, 0, kInvalidOp},
+        {skDivide, kInf, kInf, kInvalidOp},
+        {skMultiply, 1e308, 10, kOverflow},
+        {skAdd, 1.7976931348623157e308, 1e292, kOverflow},
+        {skSubtract, kInf, kInf, kInvalidOp},
+        {skMultiply, kInf, 0, kInvalidOp},
+        {skModulo, 7, 0, kDivByZero},
+        {skIntDivide, 7, 0.5, kDivByZero},
+        {skModulo, 1e10, 3, kInvalidOp},
+        {skModulo, kInf, 3, kInvalidOp},
+        {skModulo, 3, 1e10, kInvalidOp},
+        {skModulo, -2147483648.0, -1, kIntOverflow},
+        {skIntDivide, -2147483648.0, -1, kIntOverflow},
+        {skPower, 0, -1, kZeroDivide},
+        {skPower, -8, 1.0 / 3, kInvalidOp},
+        {skPower, 0, -0.5, kZeroDivide},
+        {skPower, 10, 400.5, kOverflow},
+        {skPower, 2, kInf, kInvalidOp},
+        {skPower, kInf, 0.5, kInvalidOp},
+        {skPower, 0, -kInf, kZeroDivide},
+        {skIntPower, 10, 400, kOverflow},
+        {skIntPower, 1e300, -100, kOverflow},  // the extended range ends first
+        {skIntPower, 2, -2147483648.0, kOverflow},
+        {skIntPower, 2, 3e9, kInvalidOp},
+        {skSquare, 1.4e154, 0, kOverflow},
+        {skCube, 1e103, 0, kOverflow},
+        {skFourthPower, 1e78, 0, kOverflow},
     };
-    for (const Case& c : cases) {
-        const bool integer = c.kind == skModulo || c.kind == skIntDivide;
-        const std::string message = integer && c.message != "Invalid floating point operation"
-                                        ? FaultOf<EIntError>([&] { RunStep(c.kind, c.a, c.b); })
-                                        : FaultOf<EMathError>([&] { RunStep(c.kind, c.a, c.b); });
-        EXPECT_EQ(message, c.message) << "kind " << int(c.kind) << " on " << c.a << ", " << c.b;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(FaultOf([&] { RunStep(c.kind, c.a, c.b); }), c.fault)
+            << "kind " << int(c.kind) << " on " << c.a << ", " << c.b;
 }
 
 TEST(OperatorRoutines, FaultsRaiseTheirOwnClasses) {
-    EXPECT_EQ(FaultOf<EZeroDivide>([] { RunStep(skDivide, 1, 0); }),
-              "Floating point division by zero");
-    EXPECT_EQ(FaultOf<EInvalidOp>([] { RunStep(skDivide, 0, 0); }),
-              "Invalid floating point operation");
-    EXPECT_EQ(FaultOf<EOverflow>([] { RunStep(skMultiply, 1e308, 10); }),
-              "Floating point overflow");
-    EXPECT_EQ(FaultOf<EDivByZero>([] { RunStep(skModulo, 1, 0); }), "Division by zero");
-    EXPECT_EQ(FaultOf<EIntOverflow>([] { RunStep(skIntDivide, -2147483648.0, -1); }),
-              "Integer overflow");
+    EXPECT_EQ(FaultOf([] { RunStep(skDivide, 1, 0); }), kZeroDivide);
+    EXPECT_EQ(FaultOf([] { RunStep(skDivide, 0, 0); }), kInvalidOp);
+    EXPECT_EQ(FaultOf([] { RunStep(skMultiply, 1e308, 10); }), kOverflow);
+    EXPECT_EQ(FaultOf([] { RunStep(skModulo, 1, 0); }), kDivByZero);
+    EXPECT_EQ(FaultOf([] { RunStep(skIntDivide, -2147483648.0, -1); }), kIntOverflow);
 }
 
 // A step rounds its 64-bit-significand result once more, to double. 1 + (2^-53 + 2^-65) is

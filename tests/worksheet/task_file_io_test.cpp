@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "quenmar/exceptions.h"
-#include "scratch_folder.h"
+#include "support/scratch_folder.h"
 
 using namespace quenmar;
 using namespace quenmar::test;

@@ -11,7 +11,7 @@ class Exception : public std::exception {
 public:
     // An error whose text is message.
     explicit Exception(std::string message) : Message(std::move(message)) {}
-    // The message, for hosts that catch std::exception; raises nothing.
+    // The message, for hosts that catch std::exception.
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
 };

@@ -21,13 +21,13 @@ class TCustomParser {
 public:
     // Empty tables, nothing compiled, an empty expression, PascalNumberformat true.
     TCustomParser();
-    // Frees the compiled list, the user variables' cells and the tables; raises nothing.
+    // Frees the compiled list, the user variables' cells and the tables.
     virtual ~TCustomParser();
     TCustomParser(const TCustomParser&) = delete;
     TCustomParser& operator=(const TCustomParser&) = delete;
 
-    // The text last set, also when compiling it failed; raises nothing.
-    const std::string& Expression() const { return FExpression; }
+    // The text last set, also when compiling it failed.
+    const std::string& Expression() const noexcept { return FExpression; }
     // Compiles Text; a compile error goes to OnParserError when assigned, else it is raised.
     void SetExpression(const std::string& Text) { CompileExpression(Text); }
     // Releases the old list, stores Text and compiles it (an empty text compiles nothing). The
@@ -42,10 +42,10 @@ public:
     // EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow; the list stays usable.
     long double Evaluate() const { return EvaluateStepBlock(FStepBlock); }
 
-    // Whether number literals are read with "." (true) or with DecimalSeparator(); raises nothing.
-    bool PascalNumberformat() const { return FPascalNumberformat; }
-    // Sets that choice; it takes effect at the next compile. Raises nothing.
-    void SetPascalNumberformat(bool Value) { FPascalNumberformat = Value; }
+    // Whether number literals are read with "." (true) or with DecimalSeparator().
+    bool PascalNumberformat() const noexcept { return FPascalNumberformat; }
+    // Sets that choice; it takes effect at the next compile.
+    void SetPascalNumberformat(bool Value) noexcept { FPascalNumberformat = Value; }
 
     TParserExceptionEvent OnParserError;
 
@@ -54,17 +54,17 @@ public:
     // that is not an identifier.
     double* AssignVariable(const std::string& Name, long double Value);
 
-    // Frees the compiled list; Value then reads 0. Raises nothing.
+    // Frees the compiled list; Value then reads 0.
     void ReleaseSteps() noexcept;
 
-    // The variable table, name to value cell; raises nothing.
-    const TVariableTable& Variables() const { return FVariables; }
-    // The one-argument function table; raises nothing.
-    const TFunctionTable& Functions1() const { return FFunctions1; }
-    // The two-argument function table; raises nothing.
-    const TFunctionTable& Functions2() const { return FFunctions2; }
-    // The first step of the compiled list, nullptr when there is none; raises nothing.
-    PCalcStep Steps() const { return FSteps; }
+    // The variable table, name to value cell.
+    const TVariableTable& Variables() const noexcept { return FVariables; }
+    // The one-argument function table.
+    const TFunctionTable& Functions1() const noexcept { return FFunctions1; }
+    // The two-argument function table.
+    const TFunctionTable& Functions2() const noexcept { return FFunctions2; }
+    // The first step of the compiled list, nullptr when there is none.
+    PCalcStep Steps() const noexcept { return FSteps; }
 
 protected:
     // The storage of the eight predefined variables, in the order A, B, C, D, E, X, Y, T; these
@@ -79,9 +79,8 @@ protected:
     TFunctionTable FFunctions1{TDuplicates::Error};
     TFunctionTable FFunctions2{TDuplicates::Error};
 
-    // The storage field of a one-letter predefined name, nullptr for any other name; raises
-    // nothing.
-    double* PredefinedCell(const std::string& UpperName);
+    // The storage field of a one-letter predefined name, nullptr for any other name.
+    double* PredefinedCell(const std::string& UpperName) noexcept;
 
 private:
     void ReleaseVariables() noexcept;
@@ -97,23 +96,23 @@ public:
     // functions.
     TParser();
 
-    // Read and write the predefined variables' cells directly; raise nothing.
-    double A() const { return FA; }
-    double B() const { return FB; }
-    double C() const { return FC; }
-    double D() const { return FD; }
-    double E() const { return FE; }
-    double X() const { return FX; }
-    double Y() const { return FY; }
-    double T() const { return FT; }
-    void SetA(double Value) { FA = Value; }
-    void SetB(double Value) { FB = Value; }
-    void SetC(double Value) { FC = Value; }
-    void SetD(double Value) { FD = Value; }
-    void SetE(double Value) { FE = Value; }
-    void SetX(double Value) { FX = Value; }
-    void SetY(double Value) { FY = Value; }
-    void SetT(double Value) { FT = Value; }
+    // Read and write the predefined variables' cells directly.
+    double A() const noexcept { return FA; }
+    double B() const noexcept { return FB; }
+    double C() const noexcept { return FC; }
+    double D() const noexcept { return FD; }
+    double E() const noexcept { return FE; }
+    double X() const noexcept { return FX; }
+    double Y() const noexcept { return FY; }
+    double T() const noexcept { return FT; }
+    void SetA(double Value) noexcept { FA = Value; }
+    void SetB(double Value) noexcept { FB = Value; }
+    void SetC(double Value) noexcept { FC = Value; }
+    void SetD(double Value) noexcept { FD = Value; }
+    void SetE(double Value) noexcept { FE = Value; }
+    void SetX(double Value) noexcept { FX = Value; }
+    void SetY(double Value) noexcept { FY = Value; }
+    void SetT(double Value) noexcept { FT = Value; }
 };
 
 }  // namespace quenmar

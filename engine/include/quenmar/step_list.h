@@ -50,10 +50,10 @@ PCalcStep NewStep(TStepKind Kind, TStepProc Proc);
 
 // Operator routines. Each computes with a 64-bit significand and rounds once when it stores Dest;
 // they raise EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow on a fault.
-// Does nothing: variables and constants already sit in their cells. Raises nothing.
-void StepNone(PCalcStep Step);
-// Dest = -Arg1; raises nothing (the sign of an infinity is carried).
-void StepNegate(PCalcStep Step);
+// Does nothing: variables and constants already sit in their cells.
+void StepNone(PCalcStep Step) noexcept;
+// Dest = -Arg1 (the sign of an infinity is carried).
+void StepNegate(PCalcStep Step) noexcept;
 // Dest = Arg1 + Arg2; raises EOverflow, or EInvalidOp for infinities of opposite signs.
 void StepAdd(PCalcStep Step);
 // Dest = Arg1 - Arg2; raises EOverflow, or EInvalidOp for infinities of the same sign.
@@ -86,11 +86,10 @@ double IntegerPower(long double Base, std::int32_t N);
 // else e^(x·ln b)); raises EInvalidOp, EZeroDivide or EOverflow as StepPower does.
 double RealPower(double Base, double X);
 
-// The routine that binding gives kinds 0 to 13; nullptr for the function kinds. Raises nothing.
-TStepProc RoutineOfKind(TStepKind Kind);
-// Sets Proc of every step of kinds 0 to 13 from its kind; function steps keep theirs. Raises
-// nothing.
-void BindSteps(PCalcStep First);
+// The routine that binding gives kinds 0 to 13; nullptr for the function kinds.
+TStepProc RoutineOfKind(TStepKind Kind) noexcept;
+// Sets Proc of every step of kinds 0 to 13 from its kind; function steps keep theirs.
+void BindSteps(PCalcStep First) noexcept;
 // Runs every step in list order and returns the last step's result (0 for an empty list).
 // Raises the first fault a step meets (see the operator and function routines); no later step
 // runs.

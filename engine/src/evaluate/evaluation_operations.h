@@ -164,17 +164,6 @@ struct TMinimum {
     static bool FusedExact(double, double, double) { return true; }
 };
 
-// Where a routine takes its operands from: both cells, or the previous step's result for the
-// first or the second one.
-enum TSources { kFromCells, kFirstFromPrevious, kSecondFromPrevious };
-
-// Both operands from the previous result cannot happen (one cell read twice is a square, which
-// has one argument); reading the cells is then right.
-inline TSources SourcesOf(TArgumentSources Sources) {
-    if (Sources.Arg1IsPrevious == Sources.Arg2IsPrevious) return kFromCells;
-    return Sources.Arg1IsPrevious ? kFirstFromPrevious : kSecondFromPrevious;
-}
-
 template <class TOperation, TSources Sources>
 [[gnu::always_inline]] inline double FirstOperand(const TEvaluationStep& Step, double Previous) {
     return Sources == kFirstFromPrevious ? Previous : *Step.Arg1;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "evaluate/evaluation_operations.h"
-#include "functions/functions_routines.h"
+#include "functions/function_table.h"
 
 namespace quenmar::detail {
 namespace {
@@ -51,7 +51,7 @@ int OperationIndex(const TCalcStep& Step) {
         case skSquare:
             return 5;
         case skFunction1:
-            return Step.Proc == StepSqrt ? 6 : -1;
+            return FastPathOf(Step.Proc) == TFastPath::Root ? 6 : -1;
         default:
             return -1;
     }

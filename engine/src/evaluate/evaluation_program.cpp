@@ -10,8 +10,13 @@ namespace detail {
 
 namespace {
 
-TArgumentSources SourcesAfter(const TCalcStep& Step, const double* PreviousDest) {
-    return {PreviousDest && Step.Arg1 == PreviousDest, PreviousDest && Step.Arg2 == PreviousDest};
+// Which operand of Step the previous step's result is. Both at once cannot happen (one cell read
+// twice is a square, which has one argument); reading the cells is then right.
+TSources SourcesAfter(const TCalcStep& Step, const double* PreviousDest) {
+    const bool first = PreviousDest && Step.Arg1 == PreviousDest;
+    const bool second = PreviousDest && Step.Arg2 == PreviousDest;
+    if (first == second) return kFromCells;
+    return first ? kFirstFromPrevious : kSecondFromPrevious;
 }
 
 }  // namespace
@@ -31,9 +36,8 @@ void PrepareEvaluation(TStepBlock& Block, bool Fused) {
     for (std::size_t i = 0; i + 1 < Block.Count;) {
         const TCalcStep& first = Block.Steps[i];
         const TCalcStep& second = Block.Steps[i + 1];
-        const TSources firstSources =
-            SourcesOf(SourcesAfter(first, i ? Block.Steps[i - 1].Dest : nullptr));
-        const TSources secondSources = SourcesOf(SourcesAfter(second, first.Dest));
+        const TSources firstSources = SourcesAfter(first, i ? Block.Steps[i - 1].Dest : nullptr);
+        const TSources secondSources = SourcesAfter(second, first.Dest);
         const TEvaluationProc pair = FusedPairRoutine(first, firstSources, second, secondSources);
         if (!pair) {
             ++i;

@@ -2,7 +2,7 @@
 // the plain double operation and keep it when the test of their kind shows it has the bits of the
 // extended one; otherwise, and for every fault, they run the step's own routine.
 #include "evaluate/evaluation_operations.h"
-#include "functions/functions_routines.h"
+#include "functions/function_table.h"
 
 namespace quenmar::detail {
 
@@ -49,34 +49,48 @@ QUENMAR_FUSED_TARGET TEvaluationResult FusedSingle(const TEvaluationStep& Step, 
 }
 
 template <class TOperation>
-TEvaluationProc SingleRoutine(TArgumentSources Sources, bool Fused) {
+TEvaluationProc SingleRoutine(TSources Sources, bool Fused) {
     static constexpr TEvaluationProc plain[] = {Single<TOperation, kFromCells>,
                                                 Single<TOperation, kFirstFromPrevious>,
                                                 Single<TOperation, kSecondFromPrevious>};
     static constexpr TEvaluationProc fused[] = {FusedSingle<TOperation, kFromCells>,
                                                 FusedSingle<TOperation, kFirstFromPrevious>,
                                                 FusedSingle<TOperation, kSecondFromPrevious>};
-    TSources sources = SourcesOf(Sources);
-    if (TOperation::Arity == 1 && sources == kSecondFromPrevious) sources = kFromCells;
-    return (Fused ? fused : plain)[sources];
+    if (TOperation::Arity == 1 && Sources == kSecondFromPrevious) Sources = kFromCells;
+    return (Fused ? fused : plain)[Sources];
 }
 
-// The standard functions that have routines of their own; the step's own routine for the others
+// The routine that a function's row names as its fast path; the step's own routine for the others
 // and for functions registered from outside.
-TEvaluationProc FunctionRoutine(TStepProc Proc, TArgumentSources Sources, bool Fused) {
-    static const struct {
-        TStepProc proc;
-        TEvaluationProc (*routine)(TArgumentSources, bool);
-    } table[] = {
-        {StepSqrt, SingleRoutine<TRoot>},         {StepSin, SingleRoutine<TSine>},
-        {StepCos, SingleRoutine<TCosine>},        {StepTan, SingleRoutine<TTangent>},
-        {StepArcTan, SingleRoutine<TArcTangent>}, {StepExp, SingleRoutine<TExponential>},
-        {StepLn, SingleRoutine<TNaturalLog>},     {StepLog10, SingleRoutine<TDecimalLog>},
-        {StepLog2, SingleRoutine<TBinaryLog>},    {StepAbs, SingleRoutine<TAbsolute>},
-        {StepMax, SingleRoutine<TMaximum>},       {StepMin, SingleRoutine<TMinimum>},
-    };
-    for (const auto& entry : table)
-        if (entry.proc == Proc) return entry.routine(Sources, Fused);
+TEvaluationProc FunctionRoutine(TStepProc Proc, TSources Sources, bool Fused) {
+    switch (FastPathOf(Proc)) {
+        case TFastPath::Root:
+            return SingleRoutine<TRoot>(Sources, Fused);
+        case TFastPath::Sine:
+            return SingleRoutine<TSine>(Sources, Fused);
+        case TFastPath::Cosine:
+            return SingleRoutine<TCosine>(Sources, Fused);
+        case TFastPath::Tangent:
+            return SingleRoutine<TTangent>(Sources, Fused);
+        case TFastPath::ArcTangent:
+            return SingleRoutine<TArcTangent>(Sources, Fused);
+        case TFastPath::Exponential:
+            return SingleRoutine<TExponential>(Sources, Fused);
+        case TFastPath::NaturalLog:
+            return SingleRoutine<TNaturalLog>(Sources, Fused);
+        case TFastPath::DecimalLog:
+            return SingleRoutine<TDecimalLog>(Sources, Fused);
+        case TFastPath::BinaryLog:
+            return SingleRoutine<TBinaryLog>(Sources, Fused);
+        case TFastPath::Absolute:
+            return SingleRoutine<TAbsolute>(Sources, Fused);
+        case TFastPath::Maximum:
+            return SingleRoutine<TMaximum>(Sources, Fused);
+        case TFastPath::Minimum:
+            return SingleRoutine<TMinimum>(Sources, Fused);
+        case TFastPath::None:
+            break;
+    }
     return OwnRoutine;
 }
 
@@ -94,7 +108,7 @@ bool HasFusedMultiplyAdd() {
 #endif
 }
 
-TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Sources, bool Fused) {
+TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TSources Sources, bool Fused) {
     switch (Step.Kind) {
         case skVariable:
         case skConstant:

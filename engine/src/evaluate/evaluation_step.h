@@ -29,11 +29,9 @@ struct TEvaluationStep {
 
 namespace detail {
 
-// Which arguments a routine takes from the previous step's result rather than from its cell.
-struct TArgumentSources {
-    bool Arg1IsPrevious = false;
-    bool Arg2IsPrevious = false;
-};
+// Where a routine takes its operands from: both cells, or the previous step's result for the
+// first or the second one. The values index the routine tables.
+enum TSources { kFromCells, kFirstFromPrevious, kSecondFromPrevious };
 
 // Whether this processor has the fused multiply-add that the quicker routines use.
 bool HasFusedMultiplyAdd();
@@ -41,7 +39,7 @@ bool HasFusedMultiplyAdd();
 // The evaluation routine for one bound step: a specialised one for the operators, the square
 // root and real powers, the step's own routine otherwise. Fused selects the routines built on
 // the fused multiply-add; it must only be true when HasFusedMultiplyAdd() is.
-TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TArgumentSources Sources, bool Fused);
+TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TSources Sources, bool Fused);
 
 // Fills the block's evaluation form from its bound steps; with Fused, a step whose result the
 // next one reads may share one routine with it.

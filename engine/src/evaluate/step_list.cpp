@@ -19,9 +19,9 @@ PCalcStep NewStep(TStepKind Kind, TStepProc Proc) {
     return step;
 }
 
-void StepNone(PCalcStep) {}
+void StepNone(PCalcStep) noexcept {}
 
-void StepNegate(PCalcStep Step) { *Step->Dest = -*Step->Arg1; }
+void StepNegate(PCalcStep Step) noexcept { *Step->Dest = -*Step->Arg1; }
 
 // The extended routes: each operation with a 64-bit significand, rounded once at the store. The
 // fast routes below fall back on them whenever a plain double result could differ in a bit, and
@@ -212,7 +212,7 @@ void StepFourthPower(PCalcStep Step) {
     detail::StoreChecked(Step->Dest, square * square, a, 0);
 }
 
-TStepProc RoutineOfKind(TStepKind Kind) {
+TStepProc RoutineOfKind(TStepKind Kind) noexcept {
     static constexpr TStepProc routines[] = {
         StepNone,     StepNone,   StepNegate, StepAdd,         StepSubtract,
         StepMultiply, StepDivide, StepModulo, StepIntDivide,   StepIntPower,
@@ -221,7 +221,7 @@ TStepProc RoutineOfKind(TStepKind Kind) {
     return Kind <= skFourthPower ? routines[Kind] : nullptr;
 }
 
-void BindSteps(PCalcStep First) {
+void BindSteps(PCalcStep First) noexcept {
     for (PCalcStep step = First; step; step = step->Next)
         if (step->Kind <= skFourthPower) step->Proc = RoutineOfKind(step->Kind);
 }

@@ -28,8 +28,8 @@ long double NextRandom() {
 
 }  // namespace
 
-std::uint32_t RandomSeed() { return seed.load(std::memory_order_relaxed); }
-void SetRandomSeed(std::uint32_t Seed) { seed.store(Seed, std::memory_order_relaxed); }
+std::uint32_t RandomSeed() noexcept { return seed.load(std::memory_order_relaxed); }
+void SetRandomSeed(std::uint32_t Seed) noexcept { seed.store(Seed, std::memory_order_relaxed); }
 
 namespace detail {
 

@@ -55,7 +55,7 @@ void TCustomParser::CompileExpression(const std::string& Text) {
     FSteps = FStepBlock.Steps.get();
 }
 
-double* TCustomParser::PredefinedCell(const std::string& UpperName) {
+double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
     if (UpperName.size() != 1) return nullptr;
     switch (UpperName[0]) {
         case 'A':

@@ -7,7 +7,7 @@
 
 namespace quenmar {
 
-char ReadSystemDecimalSeparator() {
+char ReadSystemDecimalSeparator() noexcept {
     try {
         // The environment's locale, read without changing the process's global locale.
         const std::locale user("");
@@ -22,16 +22,16 @@ char ReadSystemDecimalSeparator() {
 
 namespace {
 
-std::atomic<char>& SeparatorSetting() {
+std::atomic<char>& SeparatorSetting() noexcept {
     static std::atomic<char> separator{ReadSystemDecimalSeparator()};
     return separator;
 }
 
 }  // namespace
 
-char DecimalSeparator() { return SeparatorSetting().load(std::memory_order_relaxed); }
+char DecimalSeparator() noexcept { return SeparatorSetting().load(std::memory_order_relaxed); }
 
-void SetDecimalSeparator(char Separator) {
+void SetDecimalSeparator(char Separator) noexcept {
     SeparatorSetting().store(Separator, std::memory_order_relaxed);
 }
 
