@@ -4,6 +4,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  # The engine's machine code for often-read expressions (optional: without it the engine
+  # interprets every read).
+  libasmjit-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
   xvfb xauth

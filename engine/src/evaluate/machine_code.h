@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quenmar/step_list.h"
+
+// Machine code for a block: the operator steps run as x86-64 instructions with the same exactness
+// tests the evaluation routines use; a step whose test fails, and every step without code of its
+// own, hands back to RunMachineCode, which runs the step's own routine and re-enters the code at
+// the following step. The code itself never calls anything that can raise, so no exception
+// unwinds through it.
+namespace quenmar {
+
+namespace detail {
+// What one run of the code returns (in rax and xmm0): the index of the step that needs its own
+// routine, or the block's step count when the list is done; Value is then the last result.
+struct TMachineResult {
+    std::uint64_t Next;
+    double Value;
+};
+using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
+}  // namespace detail
+
+// Executable pages holding the code of one block, freed with the block.
+struct TMachineCode {
+    detail::TMachineEntry Entry = nullptr;
+    void* Memory = nullptr;
+    std::size_t Size = 0;
+};
+
+namespace detail {
+
+struct TMachineCodeOptions {
+    // Every exactness test of the code fails, so every step with a test runs its own routine.
+    bool FailTests = false;
+};
+
+// Reads of a list before it gets machine code under TMachineCodeUse::Tiered.
+inline constexpr std::uint32_t kMachineCodeThreshold = 1000;
+
+// Generates the code of a block; nullptr when this build or this processor has no machine code,
+// or when executable memory is refused. Raises nothing.
+TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept;
+
+// Gives the block machine code now, when it can be generated; raises nothing.
+void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options = {}) noexcept;
+
+// Runs the block's code, each step that hands back by its own routine; raises what those raise.
+double RunMachineCode(const TStepBlock& Block);
+
+// Whether this build can generate machine code on this processor; raises nothing.
+bool MachineCodeSupported() noexcept;
+
+// Test hook: while set, every request for executable memory is refused, as a W^X policy that
+// forbids making pages executable would refuse it.
+void RefuseExecutableMemory(bool Refuse) noexcept;
+
+// Maps writable pages for Size bytes; nullptr when refused. Raises nothing.
+void* MapWritable(std::size_t Size) noexcept;
+// Turns the pages read and execute only; false (pages left writable) when refused.
+bool MakeExecutable(void* Memory, std::size_t Size) noexcept;
+void UnmapCode(void* Memory, std::size_t Size) noexcept;
+
+}  // namespace detail
+}  // namespace quenmar
