@@ -11,12 +11,14 @@ struct TInputs {
 };
 
 // One expression of the shared set, spelled for each engine (muparser's own _pi carries only 12
-// decimals, so its spelling writes the double nearest pi as a literal), with the same arithmetic
-// written in plain C++ as the floor.
+// decimals, so its spelling writes the double nearest pi as a literal; ExprTk writes ln as log,
+// ExprTk and TinyExpr write PI as pi), with the same arithmetic written in plain C++ as the floor.
 struct TBenchExpression {
     std::string id;
     std::string quenmar;
     std::string muparser;
+    std::string exprtk;
+    std::string tinyexpr;
     double (*native)(const TInputs&);
 };
 

@@ -1,26 +1,28 @@
-// Quenmar's engine and muparser side by side on one expression set: compile time (setting the
-// text and reading the value once, since muparser builds its byte code on the first read),
-// evaluation time per read with the variables changed between reads, both for independent reads
-// and for reads whose inputs wait for the previous result, and the same arithmetic in plain C++
-// as the floor. Before measuring, the program checks that the engines agree on every input set.
+// Quenmar's engine side by side with muparser, and with ExprTk and TinyExpr when the build is
+// pointed at their sources, on one expression set: compile time (setting the text and reading the
+// value once, since muparser builds its byte code on the first read), evaluation time per read
+// with the variables changed between reads, both for independent reads and for reads whose inputs
+// wait for the previous result, and the same arithmetic in plain C++ as the floor. Before
+// measuring, the program checks that every engine agrees with Quenmar on every input set.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include "adversarial_cases.h"
+#include "engines.h"
 #include "expression_set.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "table_reporter.h"
 
-namespace {
+namespace sbs {
 
-using sbs::TBenchExpression;
-using sbs::TInputs;
+namespace {
 
 class TQuenmarReader {
 public:
@@ -55,9 +57,9 @@ public:
         FParser.DefineVar("d", &FInputs.d);
         FParser.SetExpr(Expression.muparser);
     }
+    void Compile(const TBenchExpression& Expression) { FParser.SetExpr(Expression.muparser); }
     void Set(const TInputs& V) { FInputs = V; }
     double Read() { return FParser.Eval(); }
-    mu::Parser& Parser() { return FParser; }
 
 private:
     TInputs FInputs{1, 1, 1, 1, 1, 1, 1};
@@ -75,57 +77,35 @@ private:
     TInputs FInputs{};
 };
 
-// Each input is nudged by the previous result times this factor: too small to change a value,
-// but the next read cannot start before the previous one has ended.
-constexpr double kFeedback = 1e-30;
+}  // namespace
 
-template <typename TReader>
-void IndependentReads(benchmark::State& State, const TBenchExpression& Expression) {
-    TReader reader(Expression);
-    const auto& inputs = sbs::InputTable();
-    std::size_t next = 0;
-    double sum = 0;
-    for (auto _ : State) {
-        reader.Set(inputs[next++ & (inputs.size() - 1)]);
-        sum += reader.Read();
-    }
-    benchmark::DoNotOptimize(sum);
+TEngine QuenmarEngine() { return EngineOf<TQuenmarReader>("quenmar"); }
+TEngine MuparserEngine() { return EngineOf<TMuparserReader>("muparser"); }
+
+// Plain C++ has nothing to compile.
+TEngine NativeEngine() {
+    return {"native", nullptr, IndependentReads<TNativeReader>, DependentReads<TNativeReader>,
+            ValuesOf<TNativeReader>};
 }
 
-template <typename TReader>
-void DependentReads(benchmark::State& State, const TBenchExpression& Expression) {
-    TReader reader(Expression);
-    const auto& inputs = sbs::InputTable();
-    std::size_t next = 0;
-    double previous = 0;
-    for (auto _ : State) {
-        TInputs v = inputs[next++ & (inputs.size() - 1)];
-        const double nudge = previous * kFeedback;
-        v = {v.x + nudge, v.y + nudge, v.t + nudge, v.a + nudge,
-             v.b + nudge, v.c + nudge, v.d + nudge};
-        reader.Set(v);
-        previous = reader.Read();
-    }
-    benchmark::DoNotOptimize(previous);
-}
+}  // namespace sbs
 
-// The variables hold the first input set, inside every function's domain.
-void CompileQuenmar(benchmark::State& State, const TBenchExpression& Expression) {
-    TQuenmarReader reader(Expression);
-    reader.Set(sbs::InputTable().front());
-    for (auto _ : State) {
-        reader.Compile(Expression);
-        benchmark::DoNotOptimize(reader.Read());
-    }
-}
+namespace {
 
-void CompileMuparser(benchmark::State& State, const TBenchExpression& Expression) {
-    TMuparserReader reader(Expression);
-    reader.Set(sbs::InputTable().front());
-    for (auto _ : State) {
-        reader.Parser().SetExpr(Expression.muparser);
-        benchmark::DoNotOptimize(reader.Read());
-    }
+using sbs::TBenchExpression;
+using sbs::TEngine;
+
+// Every engine that this build measures, Quenmar first.
+std::vector<TEngine> Engines() {
+    std::vector<TEngine> engines = {sbs::QuenmarEngine(), sbs::MuparserEngine()};
+#ifdef QUENMAR_BENCH_EXPRTK
+    engines.push_back(sbs::ExprtkEngine());
+#endif
+#ifdef QUENMAR_BENCH_TINYEXPR
+    engines.push_back(sbs::TinyexprEngine());
+#endif
+    engines.push_back(sbs::NativeEngine());
+    return engines;
 }
 
 // Compiles a case that may fail: the error goes to the handler, and the label names the outcome.
@@ -143,53 +123,51 @@ void CompileAdversarial(benchmark::State& State, const sbs::TAdversarialCase& Ca
     }
 }
 
-// Both engines and the floor on every input set: the largest difference relative to the larger
-// magnitude (or absolute below 1). Returns false when an expression differs by more than 1e-15.
-bool EnginesAgree() {
+// Every engine against Quenmar on every input set: the largest difference relative to the larger
+// magnitude (or absolute below 1). Returns false when an engine cannot compile an expression or
+// differs by more than 1e-15 on it.
+bool EnginesAgree(const std::vector<TEngine>& Engines) {
     bool agree = true;
-    std::printf("Agreement of Quenmar, muparser and plain C++ over %zu input sets:\n",
+    std::printf("Agreement with Quenmar over %zu input sets (largest relative difference):\n",
                 sbs::InputTable().size());
     for (const TBenchExpression& expression : sbs::ExpressionSet()) {
-        TQuenmarReader quenmar(expression);
-        TMuparserReader muparser(expression);
-        TNativeReader native(expression);
-        double worst = 0, worstNative = 0;
-        for (const TInputs& v : sbs::InputTable()) {
-            quenmar.Set(v);
-            muparser.Set(v);
-            native.Set(v);
-            const double q = quenmar.Read(), m = muparser.Read(), n = native.Read();
-            const double scale = std::max({std::fabs(q), std::fabs(m), 1.0});
-            worst = std::max(worst, std::fabs(q - m) / scale);
-            worstNative = std::max(worstNative, std::fabs(q - n) / scale);
+        const std::vector<double> quenmar = Engines.front().values(expression);
+        std::printf("  %s:", expression.id.c_str());
+        for (std::size_t e = 1; e < Engines.size(); ++e) {
+            try {
+                const std::vector<double> other = Engines[e].values(expression);
+                double worst = 0;
+                for (std::size_t i = 0; i < quenmar.size(); ++i) {
+                    const double scale =
+                        std::max({std::fabs(quenmar[i]), std::fabs(other[i]), 1.0});
+                    worst = std::max(worst, std::fabs(quenmar[i] - other[i]) / scale);
+                }
+                std::printf(" %s %.2e", Engines[e].name.c_str(), worst);
+                if (!(worst <= 1e-15)) agree = false;
+            } catch (const std::exception& Error) {
+                std::printf(" %s fails (%s)", Engines[e].name.c_str(), Error.what());
+                agree = false;
+            }
         }
-        std::printf("  %s: Quenmar-muparser %.2e, Quenmar-C++ %.2e\n", expression.id.c_str(), worst,
-                    worstNative);
-        if (worst > 1e-15 || worstNative > 1e-15) agree = false;
+        std::printf("\n");
     }
     return agree;
 }
 
-void RegisterAll() {
+void RegisterAll(const std::vector<TEngine>& Engines) {
+    for (const TBenchExpression& e : sbs::ExpressionSet())
+        for (const TEngine& engine : Engines)
+            if (engine.compile)
+                benchmark::RegisterBenchmark(("compile/" + e.id + "/" + engine.name).c_str(),
+                                             engine.compile, e)
+                    ->Unit(benchmark::kMicrosecond);
     for (const TBenchExpression& e : sbs::ExpressionSet()) {
-        benchmark::RegisterBenchmark(("compile/" + e.id + "/quenmar").c_str(), CompileQuenmar, e)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("compile/" + e.id + "/muparser").c_str(), CompileMuparser, e)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    for (const TBenchExpression& e : sbs::ExpressionSet()) {
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/quenmar").c_str(),
-                                     IndependentReads<TQuenmarReader>, e);
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/muparser").c_str(),
-                                     IndependentReads<TMuparserReader>, e);
-        benchmark::RegisterBenchmark(("independent/" + e.id + "/native").c_str(),
-                                     IndependentReads<TNativeReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/quenmar").c_str(),
-                                     DependentReads<TQuenmarReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/muparser").c_str(),
-                                     DependentReads<TMuparserReader>, e);
-        benchmark::RegisterBenchmark(("dependent/" + e.id + "/native").c_str(),
-                                     DependentReads<TNativeReader>, e);
+        for (const TEngine& engine : Engines)
+            benchmark::RegisterBenchmark(("independent/" + e.id + "/" + engine.name).c_str(),
+                                         engine.independent, e);
+        for (const TEngine& engine : Engines)
+            benchmark::RegisterBenchmark(("dependent/" + e.id + "/" + engine.name).c_str(),
+                                         engine.dependent, e);
     }
     for (const sbs::TAdversarialCase& c : sbs::AdversarialCases())
         benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(),
@@ -200,13 +178,14 @@ void RegisterAll() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!EnginesAgree()) {
+    const std::vector<TEngine> engines = Engines();
+    if (!EnginesAgree(engines)) {
         std::fprintf(stderr, "The engines disagree; nothing measured.\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RegisterAll();
+    RegisterAll(engines);
     sbs::TTableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

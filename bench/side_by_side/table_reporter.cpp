@@ -21,10 +21,10 @@ TName SplitName(const std::string& Name) {
 }
 
 // A ratio column entry, or a dash when either side is missing.
-std::string Ratio(double Quenmar, double Muparser) {
-    if (Quenmar <= 0 || Muparser <= 0) return "-";
+std::string Ratio(double Quenmar, double Peer) {
+    if (Quenmar <= 0 || Peer <= 0) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", Quenmar / Muparser);
+    std::snprintf(text, sizeof text, "%.2f", Quenmar / Peer);
     return text;
 }
 
@@ -38,9 +38,9 @@ std::string Figure(double Value, double Scale = 1) {
 // Geometric mean of the ratios that both sides measured.
 class TGeometricMean {
 public:
-    void Add(double Quenmar, double Muparser) {
-        if (Quenmar <= 0 || Muparser <= 0) return;
-        FLogSum += std::log(Quenmar / Muparser);
+    void Add(double Quenmar, double Peer) {
+        if (Quenmar <= 0 || Peer <= 0) return;
+        FLogSum += std::log(Quenmar / Peer);
         ++FCount;
     }
     std::string Text() const {
@@ -95,40 +95,66 @@ double TTableReporter::Median(const std::string& Group, const std::string& Id,
 
 void TTableReporter::Finalize() {
     ConsoleReporter::Finalize();
-    PrintExpressionTable();
+    std::printf(
+        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar, mu = muparser, C++ = "
+        "plain C++ floor; ratio = Q/peer, below 1 means Quenmar is faster)\n");
+    PrintGroupTable("compile", "Compile (set the text, read once)", 1000, "us");
+    PrintGroupTable("independent", "Independent reads", 1, "ns");
+    PrintGroupTable("dependent", "Dependent reads", 1, "ns");
     PrintAdversarialTable();
     std::fflush(stdout);
 }
 
-void TTableReporter::PrintExpressionTable() const {
-    if (FExpressionIds.empty()) return;
-    std::printf(
-        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar, mu = muparser, C++ = "
-        "plain "
-        "C++ floor; ratio = Q/mu)\n\n");
-    std::printf(
-        "| id | compile Q us | compile mu us | ratio | independent Q ns | mu ns | C++ ns | ratio | "
-        "dependent Q ns | mu ns | C++ ns | ratio |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    TGeometricMean compileMean, independentMean, dependentMean;
+std::vector<std::string> TTableReporter::EnginesIn(const std::string& Group) const {
+    std::vector<std::string> engines;
+    for (const char* engine : {"quenmar", "muparser", "exprtk", "tinyexpr", "native"})
+        for (const std::string& id : FExpressionIds)
+            if (Median(Group, id, engine) > 0) {
+                engines.emplace_back(engine);
+                break;
+            }
+    return engines;
+}
+
+void TTableReporter::PrintGroupTable(const std::string& Group, const std::string& Title,
+                                     double Scale, const std::string& Unit) const {
+    const std::vector<std::string> engines = EnginesIn(Group);
+    if (engines.empty() || engines.front() != "quenmar") return;
+    // Ratios against every peer but the floor.
+    std::vector<std::string> peers;
+    for (std::size_t e = 1; e < engines.size(); ++e)
+        if (engines[e] != "native") peers.push_back(engines[e]);
+    const auto heading = [](const std::string& Engine) -> std::string {
+        if (Engine == "quenmar") return "Q";
+        if (Engine == "muparser") return "mu";
+        if (Engine == "exprtk") return "ExprTk";
+        if (Engine == "tinyexpr") return "TinyExpr";
+        return "C++";
+    };
+    std::printf("\n%s, %s\n\n| id |", Title.c_str(), Unit.c_str());
+    for (const std::string& engine : engines) std::printf(" %s |", heading(engine).c_str());
+    for (const std::string& peer : peers) std::printf(" Q/%s |", heading(peer).c_str());
+    std::printf("\n|---|");
+    for (std::size_t i = 0; i < engines.size() + peers.size(); ++i) std::printf("---:|");
+    std::printf("\n");
+    std::vector<TGeometricMean> means(peers.size());
     for (const std::string& id : FExpressionIds) {
-        const double cq = Median("compile", id, "quenmar"), cm = Median("compile", id, "muparser");
-        const double iq = Median("independent", id, "quenmar"),
-                     im = Median("independent", id, "muparser");
-        const double dq = Median("dependent", id, "quenmar"),
-                     dm = Median("dependent", id, "muparser");
-        compileMean.Add(cq, cm);
-        independentMean.Add(iq, im);
-        dependentMean.Add(dq, dm);
-        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", id.c_str(),
-                    Figure(cq, 1000).c_str(), Figure(cm, 1000).c_str(), Ratio(cq, cm).c_str(),
-                    Figure(iq).c_str(), Figure(im).c_str(),
-                    Figure(Median("independent", id, "native")).c_str(), Ratio(iq, im).c_str(),
-                    Figure(dq).c_str(), Figure(dm).c_str(),
-                    Figure(Median("dependent", id, "native")).c_str(), Ratio(dq, dm).c_str());
+        const double quenmar = Median(Group, id, "quenmar");
+        if (quenmar <= 0) continue;  // filtered out of this run
+        std::printf("| %s |", id.c_str());
+        for (const std::string& engine : engines)
+            std::printf(" %s |", Figure(Median(Group, id, engine), Scale).c_str());
+        for (std::size_t p = 0; p < peers.size(); ++p) {
+            const double peer = Median(Group, id, peers[p]);
+            means[p].Add(quenmar, peer);
+            std::printf(" %s |", Ratio(quenmar, peer).c_str());
+        }
+        std::printf("\n");
     }
-    std::printf("| geometric mean | | | %s | | | | %s | | | | %s |\n", compileMean.Text().c_str(),
-                independentMean.Text().c_str(), dependentMean.Text().c_str());
+    std::printf("| geometric mean |");
+    for (std::size_t i = 0; i < engines.size(); ++i) std::printf(" |");
+    for (const TGeometricMean& mean : means) std::printf(" %s |", mean.Text().c_str());
+    std::printf("\n");
 }
 
 void TTableReporter::PrintAdversarialTable() const {
