@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -227,8 +226,8 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
         }
         machine.SetExpression(text);
         failing.SetExpression(text);
-        ASSERT_TRUE(machine.Compile({}) || machine.Steps()->Next == nullptr) << text;
-        ASSERT_TRUE(failing.Compile({.FailTests = true}) || failing.Steps()->Next == nullptr);
+        ASSERT_TRUE(machine.Compile({})) << text;
+        ASSERT_TRUE(failing.Compile({.FailTests = true})) << text;
         ++compiled;
         for (int values = 0; values < kOperandSets; ++values) {
             const double x = OperandValue(random), y = OperandValue(random),
@@ -307,23 +306,19 @@ TEST(MachineCode, DefaultFollowsTheEnvironment) {
     EXPECT_EQ(TParser().MachineCode(), expected);
 }
 
-// The code's pages go with the list: compiling many lists leaves no mappings behind.
+// The code goes with its list: compiling many lists leaves no more code allocated than one.
 TEST(MachineCode, IsFreedWithItsList) {
     if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
-    auto mappings = [] {
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        int count = 0;
-        while (std::getline(maps, line)) ++count;
-        return count;
-    };
-    const int before = mappings();
-    TMachineParser parser(TMachineCodeUse::Immediate);
-    for (int i = 0; i < 2000; ++i) {
-        parser.SetExpression(i % 2 ? "x*y+t" : "x-y-t");
-        (void)parser.Value();
-        ASSERT_TRUE(parser.HasMachineCode());
+    const std::size_t before = detail::CodeBytesInUse();
+    {
+        TMachineParser parser(TMachineCodeUse::Immediate);
+        for (int i = 0; i < 2000; ++i) {
+            parser.SetExpression(i % 2 ? "x*y+t" : "x-y-t");
+            (void)parser.Value();
+            ASSERT_TRUE(parser.HasMachineCode());
+            ASSERT_GT(detail::CodeBytesInUse(), before);
+            ASSERT_LT(detail::CodeBytesInUse(), before + 4096);
+        }
     }
-    parser.ReleaseSteps();
-    EXPECT_LT(mappings() - before, 50);
+    EXPECT_EQ(detail::CodeBytesInUse(), before);
 }

@@ -2,9 +2,6 @@
 // in machine_code_x86.cpp, built only where the assembler library was found.
 #include "evaluate/machine_code.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +11,7 @@
 namespace quenmar {
 
 void TMachineCodeDelete::operator()(TMachineCode* Code) const noexcept {
-    detail::UnmapCode(Code->Memory, Code->Size);
+    detail::ReleaseCode(reinterpret_cast<void*>(Code->Entry));
     delete Code;
 }
 
@@ -36,8 +33,9 @@ void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept {
         Block.ReadsBeforeMachineCode = 0;
         return;
     }
-    // A single lone-operand step reads a cell: there is nothing to gain.
-    if (Block.Code || Block.Count < 2 || !detail::MachineCodeSupported()) return;
+    // A lone variable or number reads its cell: there is nothing to gain.
+    const bool lone = Block.Count == 0 || (Block.Count == 1 && Block.Steps[0].Kind <= skConstant);
+    if (Block.Code || lone || !detail::MachineCodeSupported()) return;
     Block.ReadsBeforeMachineCode =
         Use == TMachineCodeUse::Immediate ? 1 : detail::kMachineCodeThreshold;
 }
@@ -51,19 +49,8 @@ std::atomic<bool> executableMemoryRefused{false};
 }
 
 void RefuseExecutableMemory(bool Refuse) noexcept { executableMemoryRefused = Refuse; }
-
-void* MapWritable(std::size_t Size) noexcept {
-    void* memory = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
-}
-
-bool MakeExecutable(void* Memory, std::size_t Size) noexcept {
-    if (executableMemoryRefused.load(std::memory_order_relaxed)) return false;
-    return mprotect(Memory, Size, PROT_READ | PROT_EXEC) == 0;
-}
-
-void UnmapCode(void* Memory, std::size_t Size) noexcept {
-    if (Memory) munmap(Memory, Size);
+bool ExecutableMemoryRefused() noexcept {
+    return executableMemoryRefused.load(std::memory_order_relaxed);
 }
 
 void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
@@ -86,6 +73,8 @@ double RunMachineCode(const TStepBlock& Block) {
 
 #if !defined(QUENMAR_HAS_MACHINE_CODE)
 bool MachineCodeSupported() noexcept { return false; }
+void ReleaseCode(void*) noexcept {}
+std::size_t CodeBytesInUse() noexcept { return 0; }
 TMachineCode* GenerateMachineCode(const TStepBlock&, TMachineCodeOptions) noexcept {
     return nullptr;
 }

@@ -22,11 +22,9 @@ struct TMachineResult {
 using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
 }  // namespace detail
 
-// Executable pages holding the code of one block, freed with the block.
+// The code of one block, freed with the block.
 struct TMachineCode {
     detail::TMachineEntry Entry = nullptr;
-    void* Memory = nullptr;
-    std::size_t Size = 0;
 };
 
 namespace detail {
@@ -53,14 +51,18 @@ double RunMachineCode(const TStepBlock& Block);
 bool MachineCodeSupported() noexcept;
 
 // Test hook: while set, every request for executable memory is refused, as a W^X policy that
-// forbids making pages executable would refuse it.
+// forbids executable mappings would refuse it.
 void RefuseExecutableMemory(bool Refuse) noexcept;
+bool ExecutableMemoryRefused() noexcept;
 
-// Maps writable pages for Size bytes; nullptr when refused. Raises nothing.
-void* MapWritable(std::size_t Size) noexcept;
-// Turns the pages read and execute only; false (pages left writable) when refused.
-bool MakeExecutable(void* Memory, std::size_t Size) noexcept;
-void UnmapCode(void* Memory, std::size_t Size) noexcept;
+// Executable memory for Size bytes of code, from one allocator shared by every thread: Executable
+// is the address the code runs at, Writable a separate view of the same bytes for writing it, so
+// no page is ever writable and executable at once. False when refused. Raises nothing.
+bool AllocateCode(std::size_t Size, void*& Executable, void*& Writable) noexcept;
+// Returns memory from AllocateCode; raises nothing.
+void ReleaseCode(void* Executable) noexcept;
+// The bytes of code allocated and not yet released, over all threads; raises nothing.
+std::size_t CodeBytesInUse() noexcept;
 
 }  // namespace detail
 }  // namespace quenmar

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -481,6 +482,48 @@ bool MachineCodeSupported() noexcept {
     return supported;
 }
 
+namespace {
+
+// One allocator for the process, never destroyed, so that a list released during exit still finds
+// it. Its blocks are mapped twice, a writable view and an executable one.
+asmjit::JitAllocator& SharedAllocator() {
+    static asmjit::JitAllocator* const allocator = [] {
+        asmjit::JitAllocator::CreateParams params;
+        params.options = asmjit::JitAllocatorOptions::kUseDualMapping;
+        return new asmjit::JitAllocator(&params);
+    }();
+    return *allocator;
+}
+
+std::mutex allocatorMutex;
+
+}  // namespace
+
+bool AllocateCode(std::size_t Size, void*& Executable, void*& Writable) noexcept {
+    if (ExecutableMemoryRefused()) return false;
+    try {
+        const std::lock_guard<std::mutex> lock(allocatorMutex);
+        return SharedAllocator().alloc(&Executable, &Writable, Size) == asmjit::kErrorOk;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ReleaseCode(void* Executable) noexcept {
+    if (!Executable) return;
+    try {
+        const std::lock_guard<std::mutex> lock(allocatorMutex);
+        SharedAllocator().release(Executable);
+    } catch (...) {
+        // A mutex that cannot be locked leaves the memory to the process's end.
+    }
+}
+
+std::size_t CodeBytesInUse() noexcept {
+    const std::lock_guard<std::mutex> lock(allocatorMutex);
+    return SharedAllocator().statistics().usedSize();
+}
+
 TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
     if (!MachineCodeSupported() || Block.Count == 0) return nullptr;
     try {
@@ -493,21 +536,18 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
             code.resolveUnresolvedLinks() != asmjit::kErrorOk)
             return nullptr;
-        const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        const std::size_t size = (code.codeSize() + page - 1) / page * page;
-        void* memory = MapWritable(size);
-        if (!memory) return nullptr;
-        if (code.relocateToBase(reinterpret_cast<std::uintptr_t>(memory)) != asmjit::kErrorOk ||
+        const std::size_t size = code.codeSize();
+        void *executable = nullptr, *writable = nullptr;
+        if (!AllocateCode(size, executable, writable)) return nullptr;
+        if (code.relocateToBase(reinterpret_cast<std::uintptr_t>(executable)) != asmjit::kErrorOk ||
             code.codeSize() > size ||
-            code.copyFlattenedData(memory, size, asmjit::CopySectionFlags::kPadSectionBuffer) !=
-                asmjit::kErrorOk ||
-            !MakeExecutable(memory, size)) {
-            UnmapCode(memory, size);
+            code.copyFlattenedData(writable, size, asmjit::CopySectionFlags::kPadSectionBuffer) !=
+                asmjit::kErrorOk) {
+            ReleaseCode(executable);
             return nullptr;
         }
-        auto* result =
-            new (std::nothrow) TMachineCode{reinterpret_cast<TMachineEntry>(memory), memory, size};
-        if (!result) UnmapCode(memory, size);
+        auto* result = new (std::nothrow) TMachineCode{reinterpret_cast<TMachineEntry>(executable)};
+        if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {
         return nullptr;
