@@ -59,9 +59,9 @@ void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) no
     Block.Code.reset(GenerateMachineCode(Block, Options));
 }
 
-double RunMachineCode(const TStepBlock& Block) {
+double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
     const TMachineEntry entry = Block.Code->Entry;
-    TMachineResult result = entry(0);
+    TMachineResult result{Next, 0};
     while (result.Next != Block.Count) {
         TCalcStep& step = Block.Steps[result.Next];
         step.Proc(&step);

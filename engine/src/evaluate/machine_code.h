@@ -44,8 +44,16 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
 // Gives the block machine code now, when it can be generated; raises nothing.
 void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options = {}) noexcept;
 
-// Runs the block's code, each step that hands back by its own routine; raises what those raise.
-double RunMachineCode(const TStepBlock& Block);
+// Runs the code from step Next on, each step that hands back by its own routine; raises what
+// those raise.
+double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next);
+
+// Runs the block's code; raises what the steps' own routines raise.
+inline double RunMachineCode(const TStepBlock& Block) {
+    const TMachineResult result = Block.Code->Entry(0);
+    if (__builtin_expect(result.Next == Block.Count, 1)) return result.Value;
+    return ContinueMachineCode(Block, result.Next);
+}
 
 // Whether this build can generate machine code on this processor; raises nothing.
 bool MachineCodeSupported() noexcept;
