@@ -6,6 +6,7 @@
 // routine and the code is re-entered after it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -321,4 +323,27 @@ TEST(MachineCode, IsFreedWithItsList) {
         }
     }
     EXPECT_EQ(detail::CodeBytesInUse(), before);
+}
+
+// Parsers on separate threads generate, run and free their code at the same time: the shared
+// allocator keeps them apart, and every thread reads its own values.
+TEST(MachineCode, ParsersOnSeparateThreadsKeepTheirOwnCode) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([thread, &wrong] {
+            TMachineParser parser(TMachineCodeUse::Immediate);
+            for (int i = 0; i < 300; ++i) {
+                parser.SetExpression(i % 2 ? "x*y+t" : "(x-y)/2");
+                parser.SetX(thread);
+                parser.SetY(i);
+                parser.SetT(1);
+                const double expected = i % 2 ? thread * i + 1.0 : (thread - i) / 2.0;
+                if (parser.Value() != expected || !parser.HasMachineCode()) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
 }
