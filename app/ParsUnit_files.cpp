@@ -8,7 +8,9 @@
 #include "ParsUnit.h"
 #include "editor_text.h"
 #include "latin1_text.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/filled_text.h"
+#include "quenmar/worksheet/task_file_format.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 namespace quenmar {
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "quenmar/exceptions.h"
+#include "quenmar/worksheet/error_display.h"
 
 class QWidget;
 
@@ -22,6 +24,8 @@ bool RunCommand(QWidget* Parent, TCommand&& Command) {
         return true;
     } catch (const Exception& E) {
         ShowErrorDisplay(Parent, E.Message);
+    } catch (const std::bad_alloc&) {
+        ShowErrorDisplay(Parent, kOutOfMemoryMessage);
     } catch (const std::exception& E) {
         ShowErrorDisplay(Parent, E.what());
     }

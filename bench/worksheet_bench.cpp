@@ -7,7 +7,7 @@
 
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/task_file_format.h"
 
 namespace {
 

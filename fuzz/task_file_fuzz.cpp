@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "quenmar/exceptions.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/task_file_format.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ void CheckRoundTrip(const std::string& Path, std::string_view Bytes) {
     Check(quenmar::ReadTaskFile(Path) == Bytes);
 }
 
-// Saving to Path must be refused with "Cannot create file <Path>".
-void CheckRefused(const std::string& Path, std::string_view Bytes) {
+// Saving to Path must be refused with "Cannot create file <Path>" and the Reason given.
+void CheckRefused(const std::string& Path, std::string_view Bytes, const std::string& Reason) {
     try {
         quenmar::WriteTaskFile(Path, Bytes);
     } catch (const quenmar::Exception& error) {
-        Check(error.Message == "Cannot create file " + Path);
+        Check(error.Message == "Cannot create file " + Path + Reason);
         return;
     }
     Check(false);
@@ -97,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     CheckRoundTrip(file, normalised);
 
     // A folder cannot be replaced by a file, and a file cannot hold one.
-    CheckRefused(scratch.Folder(), bytes);
+    CheckRefused(scratch.Folder(), bytes, ": not a regular file");
     Check(std::filesystem::is_directory(scratch.Folder()));
-    CheckRefused(file + "/", bytes);
+    CheckRefused(file + "/", bytes, "");
     Check(quenmar::ReadTaskFile(file) == normalised);
     Check(scratch.EntryCount() == 2);
     return 0;

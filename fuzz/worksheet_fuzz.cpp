@@ -14,7 +14,7 @@
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/task_file_format.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ void Check(bool Holds) {
 
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
-// A value in the result format: "INF", or an optional "-", digits with at most one ".", and an
-// optional "E" with an optional "-" and digits. A NaN never reaches a line: it traps first.
+// A value in the result format: an optional "-", then "INF", or digits with at most one ".", and
+// an optional "E" with an optional "-" and digits. A NaN never reaches a line: it traps first.
 bool IsResultText(std::string_view Text) {
-    if (Text == "INF") return true;
     if (!Text.empty() && Text[0] == '-') Text.remove_prefix(1);
+    if (Text == "INF") return true;
     const auto exponent = Text.find('E');
     const std::string_view mantissa = Text.substr(0, exponent);
     if (mantissa.empty() || !IsDigit(mantissa.front()) || !IsDigit(mantissa.back())) return false;

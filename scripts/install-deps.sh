@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
   xvfb xauth
+  # Locale sources, from which the tests compile the locales they need with localedef.
+  locales
   # Fuzz targets: clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable
   # stack traces.
   clang libclang-rt-dev llvm

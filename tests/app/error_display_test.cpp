@@ -49,6 +49,7 @@ TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
         {[] { throw EBadName("1X"); }, "1X."},
         {[] { throw EZeroDivide(); }, "Floating point division by zero."},
         {[] { throw std::runtime_error("plain library error"); }, "plain library error."},
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
     };
     for (const auto& [command, text] : failures) {
         TShownMessage shown;

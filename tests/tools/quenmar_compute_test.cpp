@@ -1,129 +1,20 @@
 // quenmar-compute run as a program: its output, error records, exit status and files.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "quenmar_compute_fixture.h"
+
 namespace fs = std::filesystem;
+using namespace quenmar::test;
 
 namespace {
 
-using TArgs = std::vector<std::string>;
-
-struct TResult {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
 const std::string kUsage =
     "usage: quenmar-compute [--in-place] [FILE | -]  or  quenmar-compute -e LINE [-e LINE ...]\n";
-
-std::string Slurp(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const fs::path& Path, const std::string& Bytes) {
-    std::ofstream(Path, std::ios::binary) << Bytes;
-}
-
-// Each test gets a folder of its own for the files it hands to the program.
-class QuenmarCompute : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "quenmar-compute-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    // Runs the program with Args, Input on standard input and only Environment set (the "C"
-    // locale unless a test says otherwise).
-    TResult Run(const TArgs& Args, const std::string& Input = "",
-                TArgs Environment = {"LC_ALL=C"}) const {
-        const fs::path in = Folder / ".stdin", out = Folder / ".stdout", err = Folder / ".stderr";
-        Put(in, Input);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-
-        TArgs all = ProgramAnd(Args);
-        std::vector<char*> argv = Pointers(all);
-        // Sanitizer builds need their options passed on to the child, unless the test sets them.
-        PassSanitizerOptions(Environment);
-        std::vector<char*> envp = Pointers(Environment);
-
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return Collect(spawned == 0 ? pid : -1, argv[0]);
-    }
-
-    // The command line: the program, then Args.
-    static TArgs ProgramAnd(const TArgs& Args) {
-        TArgs all{QUENMAR_COMPUTE_PROGRAM};
-        all.insert(all.end(), Args.begin(), Args.end());
-        return all;
-    }
-
-    // The nil-terminated pointer array of Strings, for exec.
-    static std::vector<char*> Pointers(TArgs& Strings) {
-        std::vector<char*> pointers;
-        for (std::string& s : Strings) pointers.push_back(s.data());
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
-    // Adds the sanitizer options of this process to Environment, unless it sets them itself.
-    static void PassSanitizerOptions(TArgs& Environment) {
-        for (const std::string name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            const auto named = [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; };
-            const char* value = std::getenv(name.c_str());
-            if (value && std::none_of(Environment.begin(), Environment.end(), named)) {
-                Environment.push_back(name + "=" + value);
-            }
-        }
-    }
-
-    // Waits for the child Pid (-1 when it could not start) and reads what it wrote.
-    TResult Collect(pid_t Pid, const char* Program) const {
-        TResult result;
-        EXPECT_GT(Pid, 0) << "cannot start " << Program;
-        if (Pid <= 0) return result;
-        int status = 0;
-        ::waitpid(Pid, &status, 0);
-        result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        result.Out = Slurp(Folder / ".stdout");
-        result.Err = Slurp(Folder / ".stderr");
-        return result;
-    }
-
-    fs::path Folder;
-};
-
-// The outcome expected of one run.
-void ExpectRun(const TResult& Result, int Status, const std::string& Out, const std::string& Err) {
-    EXPECT_EQ(Result.Status, Status);
-    EXPECT_EQ(Result.Out, Out);
-    EXPECT_EQ(Result.Err, Err);
-}
 
 }  // namespace
 
@@ -210,7 +101,7 @@ TEST_F(QuenmarCompute, RefusesABadCommandLineWithTheUsageLine) {
 }
 
 TEST_F(QuenmarCompute, ShowsHelp) {
-    const TResult result = Run({"--help"});
+    const TProgramResult result = Run({"--help"});
     EXPECT_EQ(result.Status, 0);
     EXPECT_EQ(result.Out.rfind("usage: quenmar-compute [--in-place] [FILE | -]\n", 0), 0u)
         << result.Out;
@@ -220,10 +111,10 @@ TEST_F(QuenmarCompute, ShowsHelp) {
 
 TEST_F(QuenmarCompute, AcceptsAFileNamedLikeAnOptionAfterDoubleDash) {
     Put(Folder / "-e", "x=");
-    const TResult result = [&] {
+    const TProgramResult result = [&] {
         const fs::path saved = fs::current_path();
         fs::current_path(Folder);
-        TResult r = Run({"--", "-e"});
+        TProgramResult r = Run({"--", "-e"});
         fs::current_path(saved);
         return r;
     }();
@@ -244,10 +135,10 @@ TEST_F(QuenmarCompute, WritesTheResultBackInPlaceAsATaskFile) {
     for (const auto& c : cases) {
         const fs::path file = Folder / "sheet.tsk";
         Put(file, c.before);
-        const TResult result = Run({"--in-place", file.string()});
+        const TProgramResult result = Run({"--in-place", file.string()});
         EXPECT_EQ(result.Status, c.status) << c.before;
         EXPECT_EQ(Slurp(file), c.after) << c.before;
-        EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 4)
+        EXPECT_EQ(Entries(), std::vector<std::string>{"sheet.tsk"})
             << "a temporary file was left behind";
     }
 }
@@ -348,44 +239,13 @@ protected:
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
     }
-    void TearDown() override {
-        // A locked folder would keep its files from being removed.
-        for (const auto& entry : fs::directory_iterator(Folder)) {
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all);
-        }
-        QuenmarCompute::TearDown();
-    }
 
-    TResult RunRestricted(const TArgs& Args, bool AsOrdinaryUser,
-                          rlim_t FileSizeLimit = RLIM_INFINITY) const {
-        const fs::path out = Folder / ".stdout", err = Folder / ".stderr";
-        TArgs all = ProgramAnd(Args);
-        std::vector<char*> argv = Pointers(all);
-        TArgs environment{"LC_ALL=C"};
-        PassSanitizerOptions(environment);
-        std::vector<char*> envp = Pointers(environment);
-
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // Only async-signal-safe calls between fork and exec; any failure ends the child
-            // with status 127, which no run of the program gives.
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 ||
-                ::dup2(e, 2) < 0)
-                ::_exit(127);
-            if (AsOrdinaryUser && ::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(127);
-            const rlimit limit{FileSizeLimit, FileSizeLimit};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(127);
-            // Past the limit a write falls short instead of ending the program.
-            std::signal(SIGXFSZ, SIG_IGN);
-            ::execve(argv[0], argv.data(), envp.data());
-            ::_exit(127);
-        }
-        return Collect(pid, argv[0]);
+    TProgramResult RunRestricted(const TArgs& Args, bool AsOrdinaryUser,
+                                 rlim_t FileSizeLimit = RLIM_INFINITY) const {
+        TProgramRun run = RunOf(Args);
+        run.Conditions.AsNobody = AsOrdinaryUser;
+        run.Conditions.FileSize = FileSizeLimit;
+        return RunProgram(run);
     }
 
     // A folder of its own with the given permissions, holding one file with Bytes.
@@ -448,6 +308,5 @@ TEST_F(QuenmarComputeRestricted, KeepsTheOldFileWhenTheNewOneCannotBeStoredWhole
     ExpectRun(RunRestricted({"--in-place", file.string()}, false, 4096), 2, bytes,
               "quenmar-compute: Stream write error\n");
     EXPECT_EQ(Slurp(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3)
-        << "a temporary file was left behind";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"lf.tsk"}) << "a temporary file was left behind";
 }

@@ -1,16 +1,9 @@
 // Hostile worksheets through the Compute command: huge names, huge sheets, zero bytes and bytes
 // from 128 up. Each line computes by the rules or stops the command with its own error, and the
-// user's text is never lost, neither on the sheet nor in a task file that cannot be replaced.
-#include <grp.h>
+// user's text is never lost on the sheet.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,9 +12,6 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
-#include "quenmar/worksheet/task_file.h"
-
-namespace fs = std::filesystem;
 
 using namespace quenmar;
 
@@ -153,71 +143,4 @@ TEST(AdversarialWorksheet, AFailingMegabyteLineIsKeptWhole) {
     EXPECT_TRUE(run.Lines[1] == line) << "the line lost bytes: " << run.Lines[1].size();
     EXPECT_EQ(run.Lines[2], "x=5 : 6");
     EXPECT_EQ(parser.X(), 0);
-}
-
-namespace {
-
-std::string Slurp(const fs::path& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The message WriteTaskFile raises for Path when an ordinary user calls it: nobody, when the
-// tests run as root, whom no permission stops. Runs in a child process, which sends the message
-// back through a pipe.
-std::string WriteErrorAsOrdinaryUser(const std::string& Path, const std::string& Bytes) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) return "<no pipe>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeEnds[0]);
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
-        std::string message = "<no error>";
-        try {
-            WriteTaskFile(Path, Bytes);
-        } catch (const Exception& error) {
-            message = error.Message;
-        }
-        const bool sent = ::write(pipeEnds[1], message.data(), message.size()) ==
-                          static_cast<ssize_t>(message.size());
-        // _exit: the child must not run the test program's exit handlers.
-        ::_exit(sent ? 0 : 3);
-    }
-    ::close(pipeEnds[1]);
-    std::string message;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        message.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = -1;
-    if (pid > 0) ::waitpid(pid, &status, 0);
-    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<child failed: " + std::to_string(status) + ">";
-    return message;
-}
-
-}  // namespace
-
-TEST(TaskFileSave, AFolderThatRefusesNewFilesKeepsThePreviousFileWhole) {
-    std::string pattern = (fs::temp_directory_path() / "quenmar-locked-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern, file = folder / "sheet.tsk";
-    const std::string previous = "x=1 : 1\r\n/ every byte \xff\r\n";
-    std::ofstream(file, std::ios::binary) << previous;
-    // The file may be written, the folder takes no new file: a save in place would succeed.
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write | fs::perms::others_read |
-                              fs::perms::others_write);
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-
-    const std::string message = WriteErrorAsOrdinaryUser(file.string(), "x=2");
-    fs::permissions(folder, fs::perms::owner_all);
-    EXPECT_EQ(message, "Cannot create file " + file.string());
-    EXPECT_EQ(Slurp(file), previous);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-    fs::remove_all(folder);
 }

@@ -97,11 +97,11 @@ TEST(ResultFormat, SwitchesToScientificFormOutsideFixedRange) {
     for (const Case& c : cases) EXPECT_EQ(FormatResult(c.value, '.'), c.text) << c.text;
 }
 
-TEST(ResultFormat, WritesZerosAndNonFiniteValuesWithoutSign) {
+TEST(ResultFormat, WritesZerosAndNaNWithoutSignAndInfinitiesWithTheirSign) {
     EXPECT_EQ(FormatResult(0.0, '.'), "0");
     EXPECT_EQ(FormatResult(-0.0, ','), "0");
     EXPECT_EQ(FormatResult(kInf, '.'), "INF");
-    EXPECT_EQ(FormatResult(-kInf, '.'), "INF");
+    EXPECT_EQ(FormatResult(-kInf, '.'), "-INF");
     EXPECT_EQ(FormatResult(std::numeric_limits<double>::quiet_NaN(), '.'), "NAN");
     EXPECT_EQ(FormatResult(-std::numeric_limits<double>::quiet_NaN(), '.'), "NAN");
 }

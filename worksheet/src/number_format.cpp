@@ -59,7 +59,8 @@ TDecimal RoundMagnitude(double Magnitude) {
 
 std::string FormatResult(double Value, char DecimalSeparator) {
     if (std::isnan(Value)) return "NAN";
-    if (std::isinf(Value)) return "INF";
+    // The sign of an infinity is kept: -1E6000 is no positive number.
+    if (std::isinf(Value)) return Value < 0 ? "-INF" : "INF";
     if (Value == 0) return "0";
 
     const TDecimal decimal = RoundMagnitude(std::fabs(Value));

@@ -2,8 +2,9 @@
 
 namespace quenmar {
 
-// The user's decimal separator, as named by the environment's locale ("." when it names none).
-// Raises nothing: a locale the system does not know gives ".".
+// The user's decimal separator, as named by the environment's locale: "." when it names none or
+// one that is not a single Latin-1 character. Raises nothing: a locale the system does not know
+// gives ".".
 char ReadSystemDecimalSeparator();
 
 // The process-wide decimal separator used by the locale number reader and the result format;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -10,19 +11,25 @@ namespace quenmar {
 namespace {
 
 // One linear congruential sequence for the whole process, never reseeded by the engine, so
-// every run draws the same numbers.
-std::uint32_t seed = 0;
+// every run draws the same numbers. Parsers in several threads share it: each draw takes the
+// next number of the one sequence, so no number is drawn twice and one thread alone sees the
+// sequence in its order.
+std::atomic<std::uint32_t> seed{0};
 
 // Advances the seed once; the new seed over 2^32 is exact in a double, in [0, 1).
 long double NextRandom() {
-    seed = seed * 134775813u + 1u;
-    return std::ldexp(static_cast<long double>(seed), -32);
+    std::uint32_t current = seed.load(std::memory_order_relaxed);
+    std::uint32_t next = 0;
+    do {
+        next = current * 134775813u + 1u;
+    } while (!seed.compare_exchange_weak(current, next, std::memory_order_relaxed));
+    return std::ldexp(static_cast<long double>(next), -32);
 }
 
 }  // namespace
 
-std::uint32_t RandomSeed() { return seed; }
-void SetRandomSeed(std::uint32_t Seed) { seed = Seed; }
+std::uint32_t RandomSeed() { return seed.load(std::memory_order_relaxed); }
+void SetRandomSeed(std::uint32_t Seed) { seed.store(Seed, std::memory_order_relaxed); }
 
 namespace detail {
 

@@ -3,14 +3,18 @@
 #include <atomic>
 #include <locale>
 
+#include "decimal_separator_choice.h"
+
 namespace quenmar {
 
 char ReadSystemDecimalSeparator() {
     try {
         // The environment's locale, read without changing the process's global locale.
         const std::locale user("");
-        const char separator = std::use_facet<std::numpunct<char>>(user).decimal_point();
-        return separator ? separator : '.';
+        // The wide facet gives the separator as one character: the narrow one would give only
+        // the first byte of a separator that takes several bytes in the locale's encoding.
+        const wchar_t point = std::use_facet<std::numpunct<wchar_t>>(user).decimal_point();
+        return detail::SeparatorForPoint(static_cast<char32_t>(point));
     } catch (const std::exception&) {
         return '.';  // a locale the system does not know names no separator
     }

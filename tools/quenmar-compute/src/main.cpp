@@ -1,8 +1,10 @@
 // quenmar-compute: the Compute command over a task file, standard input or -e lines.
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,8 @@
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
 #include "quenmar/worksheet/error_display.h"
-#include "quenmar/worksheet/task_file.h"
+#include "quenmar/worksheet/task_file_format.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 namespace {
 
@@ -21,18 +24,6 @@ using quenmar::TCommandLine;
 constexpr int kSuccess = 0;
 constexpr int kLineFailed = 1;
 constexpr int kTrouble = 2;
-
-// All bytes of standard input; false when reading fails.
-bool ReadStandardInput(std::string& Bytes) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        Bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-}
 
 void PrintError(const std::string& Text) {
     std::fputs(("quenmar-compute: " + Text + "\n").c_str(), stderr);
@@ -47,38 +38,51 @@ std::string FailureRecord(const std::string& Name, std::size_t Line, const std::
     return Name + ":" + std::to_string(Line + 1) + ": " + text + "\n";
 }
 
-// Writes Text whole, zero bytes included; false when standard output could not take it.
-bool WriteStandardOutput(const std::string& Text) {
-    return std::fwrite(Text.data(), 1, Text.size(), stdout) == Text.size() &&
-           std::fflush(stdout) == 0;
+// Writes the lines, each followed by LF, zero bytes included; false when standard output could
+// not take them all (a closed pipe, a full disk, a file size limit).
+bool WriteStandardOutput(const std::vector<std::string>& Lines) {
+    for (const std::string& line : Lines) {
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+            std::fputc('\n', stdout) == EOF)
+            return false;
+    }
+    return std::fflush(stdout) == 0;
+}
+
+// The worksheet as the input names it, split into lines; the exit status when it cannot be read.
+std::optional<int> ReadWorksheet(const TCommandLine& Command, std::vector<std::string>& Lines,
+                                 bool& EndsWithBreak) {
+    if (Command.Input == TCommandLine::TInput::Lines) {
+        Lines = Command.Lines;
+        return std::nullopt;
+    }
+    std::string bytes;
+    try {
+        if (Command.Input == TCommandLine::TInput::File) {
+            // A FIFO or a device is refused before reading it, which could wait for ever.
+            if (Command.InPlace) quenmar::RefuseIrregularFile(Command.Path);
+            bytes = quenmar::ReadTaskFile(Command.Path);
+        } else if (!quenmar::ReadAll(STDIN_FILENO, bytes)) {
+            throw quenmar::Exception("Cannot open file -");
+        }
+    } catch (const quenmar::Exception& error) {
+        PrintError(error.Message);
+        return kTrouble;
+    }
+    Lines = quenmar::SplitLines(bytes, &EndsWithBreak);
+    return std::nullopt;
 }
 
 int Run(const TCommandLine& Command) {
     std::vector<std::string> lines;
     bool endsWithBreak = false;
-    std::string name = "-e";
-    if (Command.Input == TCommandLine::TInput::Lines) {
-        lines = Command.Lines;
-    } else {
-        std::string bytes;
-        if (Command.Input == TCommandLine::TInput::File) {
-            name = Command.Path;
-            try {
-                bytes = quenmar::ReadTaskFile(Command.Path);
-            } catch (const quenmar::Exception& error) {
-                PrintError(error.Message);
-                return kTrouble;
-            }
-        } else {
-            name = "-";
-            if (!ReadStandardInput(bytes)) {
-                PrintError("Cannot open file -");
-                return kTrouble;
-            }
-        }
-        lines = quenmar::SplitLines(bytes, &endsWithBreak);
-    }
+    if (const auto trouble = ReadWorksheet(Command, lines, endsWithBreak)) return *trouble;
+    const std::string name = Command.Input == TCommandLine::TInput::Lines           ? "-e"
+                             : Command.Input == TCommandLine::TInput::StandardInput ? "-"
+                                                                                    : Command.Path;
 
+    // Running out of memory on a line is that line's error; the parser's memory is released before
+    // the output is written.
     std::string record;
     {
         quenmar::TParser parser;
@@ -87,18 +91,19 @@ int Run(const TCommandLine& Command) {
             quenmar::ComputeWorksheet(lines, parser, quenmar::DecimalSeparator(), &failedLine);
         } catch (const quenmar::Exception& error) {
             record = FailureRecord(name, failedLine, error.Message);
+        } catch (const std::bad_alloc&) {
+            record = FailureRecord(name, failedLine, quenmar::kOutOfMemoryMessage);
         }
     }
 
-    std::string output;
-    for (const std::string& line : lines) output += line + "\n";
     int status = record.empty() ? kSuccess : kLineFailed;
-    if (!WriteStandardOutput(output)) {
+    if (!WriteStandardOutput(lines)) {
         PrintError("Stream write error");
         status = kTrouble;
     }
     std::fwrite(record.data(), 1, record.size(), stderr);
 
+    // Written also when standard output failed, for example when its reader went away early.
     if (Command.InPlace) {
         try {
             quenmar::WriteTaskFile(Command.Path, quenmar::JoinLines(lines, endsWithBreak));
@@ -123,5 +128,15 @@ int main(int argc, char** argv) {
         std::fputs(quenmar::kHelp, stdout);
         return kSuccess;
     }
-    return Run(*command);
+    // A reader that goes away or a file size limit is a write error to report, not the end of
+    // the program: the file of --in-place is still to be written.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return Run(*command);
+    } catch (const std::bad_alloc&) {
+        // Outside the computation: reading the input, or keeping the text to write back.
+        PrintError(quenmar::kOutOfMemoryMessage);
+        return kTrouble;
+    }
 }

@@ -5,6 +5,9 @@
 
 namespace quenmar {
 
+// The message shown when a command runs out of memory (std::bad_alloc).
+inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
+
 // The text the error display shows for Message: a "." is appended when the message is not empty
 // and its last byte's code is above that of ".".
 std::string ErrorDisplayText(std::string_view Message);
