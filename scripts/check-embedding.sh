@@ -52,7 +52,10 @@ for kind in static shared; do
     [[ -n $pcfile ]] || fail "$kind library: no quenmar-engine.pc installed"
     pcdir=$(dirname "$pcfile")
     libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir quenmar-engine)
-    read -ra flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs quenmar-engine)"
+    # A static library needs what it links itself (Libs.private: the assembler library).
+    pcoptions=(--cflags --libs)
+    [[ $kind == static ]] && pcoptions+=(--static)
+    read -ra flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config "${pcoptions[@]}" quenmar-engine)"
     g++ -std=c++20 "$example/main.cpp" "${flags[@]}" -o "$work/$kind/embedding-pc"
     export LD_LIBRARY_PATH=$libdir
     check_output "$kind library, pkg-config" "$work/$kind/embedding-pc"

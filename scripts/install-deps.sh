@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages of the sets named on the command line (default: run), skipping
 # those already installed. Uses sudo when not root.
-#   run    build and start the program: compiler, cmake, Qt, fonts
+#   run    build and start the program: compiler, cmake, asmjit, Qt, fonts
 #   test   the tests, the embedding check and the fuzz targets (use with run)
 #   fuzz   the fuzz targets alone: clang, the libFuzzer and sanitizer runtimes
 #   bench  the benchmarks: Google Benchmark and muparser
@@ -9,6 +9,9 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake
+  # The engine's machine code for often-read expressions (optional: without it the engine
+  # interprets every read).
+  libasmjit-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
 )
 # pkg-config: the embedding check builds the example with the installed engine's .pc file.

@@ -25,7 +25,10 @@ struct TEngine {
     std::vector<double> (*values)(const TBenchExpression&) = nullptr;
 };
 
+// Quenmar as it reads by default (machine code once a list has been read often), and Quenmar
+// interpreting every read.
 TEngine QuenmarEngine();
+TEngine InterpreterEngine();
 TEngine MuparserEngine();
 TEngine NativeEngine();
 #ifdef QUENMAR_BENCH_EXPRTK

@@ -24,9 +24,12 @@ namespace sbs {
 
 namespace {
 
+// Quenmar with machine code after the tiering threshold (the default), or interpreting every read.
+template <quenmar::TMachineCodeUse Use>
 class TQuenmarReader {
 public:
     explicit TQuenmarReader(const TBenchExpression& Expression) {
+        FParser.SetMachineCode(Use);
         FParser.SetExpression(Expression.quenmar);
     }
     void Compile(const TBenchExpression& Expression) { FParser.SetExpression(Expression.quenmar); }
@@ -40,6 +43,7 @@ public:
         FParser.SetD(V.d);
     }
     double Read() { return static_cast<double>(FParser.Value()); }
+    quenmar::TParser& Parser() { return FParser; }
 
 private:
     quenmar::TParser FParser;
@@ -79,7 +83,12 @@ private:
 
 }  // namespace
 
-TEngine QuenmarEngine() { return EngineOf<TQuenmarReader>("quenmar"); }
+TEngine QuenmarEngine() {
+    return EngineOf<TQuenmarReader<quenmar::TMachineCodeUse::Tiered>>("quenmar");
+}
+TEngine InterpreterEngine() {
+    return EngineOf<TQuenmarReader<quenmar::TMachineCodeUse::Off>>("interpreter");
+}
 TEngine MuparserEngine() { return EngineOf<TMuparserReader>("muparser"); }
 
 // Plain C++ has nothing to compile.
@@ -97,7 +106,8 @@ using sbs::TEngine;
 
 // Every engine that this build measures, Quenmar first.
 std::vector<TEngine> Engines() {
-    std::vector<TEngine> engines = {sbs::QuenmarEngine(), sbs::MuparserEngine()};
+    std::vector<TEngine> engines = {sbs::QuenmarEngine(), sbs::InterpreterEngine(),
+                                    sbs::MuparserEngine()};
 #ifdef QUENMAR_BENCH_EXPRTK
     engines.push_back(sbs::ExprtkEngine());
 #endif
@@ -120,6 +130,19 @@ void CompileAdversarial(benchmark::State& State, const sbs::TAdversarialCase& Ca
     for (auto _ : State) {
         parser.SetExpression(Case.text);
         benchmark::DoNotOptimize(parser.Steps());
+    }
+}
+
+// Generating a list's machine code: freeing the old code, generating, mapping the pages and
+// making them executable, and the one read that does it.
+void GenerateMachineCode(benchmark::State& State, const TBenchExpression& Expression) {
+    sbs::TQuenmarReader<quenmar::TMachineCodeUse::Off> reader(Expression);
+    reader.Set(sbs::InputTable().front());
+    quenmar::TParser& parser = reader.Parser();
+    for (auto _ : State) {
+        parser.SetMachineCode(quenmar::TMachineCodeUse::Off);
+        parser.SetMachineCode(quenmar::TMachineCodeUse::Immediate);
+        benchmark::DoNotOptimize(parser.Value());
     }
 }
 
@@ -169,6 +192,10 @@ void RegisterAll(const std::vector<TEngine>& Engines) {
             benchmark::RegisterBenchmark(("dependent/" + e.id + "/" + engine.name).c_str(),
                                          engine.dependent, e);
     }
+    for (const TBenchExpression& e : sbs::ExpressionSet())
+        benchmark::RegisterBenchmark(("codegen/" + e.id + "/quenmar").c_str(), GenerateMachineCode,
+                                     e)
+            ->Unit(benchmark::kMicrosecond);
     for (const sbs::TAdversarialCase& c : sbs::AdversarialCases())
         benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(),
                                      CompileAdversarial, c)

@@ -96,18 +96,23 @@ double TTableReporter::Median(const std::string& Group, const std::string& Id,
 void TTableReporter::Finalize() {
     ConsoleReporter::Finalize();
     std::printf(
-        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar, mu = muparser, C++ = "
-        "plain C++ floor; ratio = Q/peer, below 1 means Quenmar is faster)\n");
+        "\nSide by side (CPU time, median of the repetitions; Q = Quenmar as it reads by default, "
+        "with machine code once a list has been read often; interp = Quenmar interpreting every "
+        "read; mu = muparser; C++ = plain C++ floor; ratio = Q/other, below 1 means Quenmar is "
+        "faster)\n");
     PrintGroupTable("compile", "Compile (set the text, read once)", 1000, "us");
     PrintGroupTable("independent", "Independent reads", 1, "ns");
     PrintGroupTable("dependent", "Dependent reads", 1, "ns");
+    PrintGroupTable("codegen", "Machine code generation (free, generate, map, read once)", 1000,
+                    "us");
     PrintAdversarialTable();
     std::fflush(stdout);
 }
 
 std::vector<std::string> TTableReporter::EnginesIn(const std::string& Group) const {
     std::vector<std::string> engines;
-    for (const char* engine : {"quenmar", "muparser", "exprtk", "tinyexpr", "native"})
+    for (const char* engine :
+         {"quenmar", "interpreter", "muparser", "exprtk", "tinyexpr", "native"})
         for (const std::string& id : FExpressionIds)
             if (Median(Group, id, engine) > 0) {
                 engines.emplace_back(engine);
@@ -120,12 +125,11 @@ void TTableReporter::PrintGroupTable(const std::string& Group, const std::string
                                      double Scale, const std::string& Unit) const {
     const std::vector<std::string> engines = EnginesIn(Group);
     if (engines.empty() || engines.front() != "quenmar") return;
-    // Ratios against every peer but the floor.
-    std::vector<std::string> peers;
-    for (std::size_t e = 1; e < engines.size(); ++e)
-        if (engines[e] != "native") peers.push_back(engines[e]);
+    // Ratios against every other column, the interpreter and the floor included.
+    const std::vector<std::string> peers(engines.begin() + 1, engines.end());
     const auto heading = [](const std::string& Engine) -> std::string {
         if (Engine == "quenmar") return "Q";
+        if (Engine == "interpreter") return "interp";
         if (Engine == "muparser") return "mu";
         if (Engine == "exprtk") return "ExprTk";
         if (Engine == "tinyexpr") return "TinyExpr";

@@ -42,20 +42,25 @@ void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(m
 void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 #pragma GCC diagnostic pop
 
+// With machine code, the read that generates it allocates; the reads after it do not.
 TEST(Evaluation, AllocatesNothing) {
-    quenmar::TParser parser;
-    for (const char* text : {"x", "5", "-x*y+t^2-(1/(x+1))", "sin(x)*cos(y)+max(x,y)-logn(2,8)",
-                             "x^3.5+2^-3+x MOD 3+x DIV 2", "random(1)+rnd(10)+ph(x)+arg(x,y)"}) {
-        std::string expression = text;
-        std::erase(expression, ' ');
-        parser.SetExpression(expression);
-        parser.SetX(1.5);
-        parser.SetY(2.5);
-        const long before = allocations.load();
-        for (int read = 0; read < 100; ++read) {
-            parser.SetX(read + 0.5);
+    for (const auto use : {quenmar::TMachineCodeUse::Off, quenmar::TMachineCodeUse::Immediate})
+        for (const char* text :
+             {"x", "5", "-x*y+t^2-(1/(x+1))", "sin(x)*cos(y)+max(x,y)-logn(2,8)",
+              "x^3.5+2^-3+x MOD 3+x DIV 2", "random(1)+rnd(10)+ph(x)+arg(x,y)"}) {
+            std::string expression = text;
+            std::erase(expression, ' ');
+            quenmar::TParser parser;
+            parser.SetMachineCode(use);
+            parser.SetExpression(expression);
+            parser.SetX(1.5);
+            parser.SetY(2.5);
             (void)parser.Value();
+            const long before = allocations.load();
+            for (int read = 0; read < 100; ++read) {
+                parser.SetX(read + 0.5);
+                (void)parser.Value();
+            }
+            EXPECT_EQ(allocations.load() - before, 0) << text;
         }
-        EXPECT_EQ(allocations.load() - before, 0) << text;
-    }
 }

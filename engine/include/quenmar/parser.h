@@ -47,6 +47,12 @@ public:
     // Sets that choice; it takes effect at the next compile.
     void SetPascalNumberformat(bool Value) noexcept { FPascalNumberformat = Value; }
 
+    // When reads turn to machine code (DefaultMachineCodeUse() at construction); raises nothing.
+    TMachineCodeUse MachineCode() const { return FMachineCodeUse; }
+    // Sets that choice for the compiled list and the later ones; Off frees the list's code.
+    // Results and faults do not depend on it. Raises nothing.
+    void SetMachineCode(TMachineCodeUse Use) noexcept;
+
     TParserExceptionEvent OnParserError;
 
     // Stores Value, rounded to double, under the upper-cased Name, creating the variable when
@@ -72,6 +78,7 @@ protected:
     double FA = 0, FB = 0, FC = 0, FD = 0, FE = 0, FX = 0, FY = 0, FT = 0;
     std::string FExpression;
     bool FPascalNumberformat = true;
+    TMachineCodeUse FMachineCodeUse = DefaultMachineCodeUse();
     TVariableTable FVariables{TDuplicates::Ignore};
     PCalcStep FSteps = nullptr;
     // The compiled list after binding, moved into one block; FSteps points at its first step.

@@ -1,6 +1,7 @@
 // The evaluation form of a block: one entry per step, each with the routine that suits its kind
 // and where its operands come from, run by a loop that passes each result on in a register.
 #include "evaluate/evaluation_operations.h"
+#include "evaluate/machine_code.h"
 
 namespace quenmar {
 
@@ -51,6 +52,11 @@ void PrepareEvaluation(TStepBlock& Block, bool Fused) {
 }  // namespace detail
 
 double EvaluateStepBlock(const TStepBlock& Block) {
+    if (Block.Code) return detail::RunMachineCode(Block);
+    if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
+        detail::CompileMachineCode(Block);
+        if (Block.Code) return detail::RunMachineCode(Block);
+    }
     const TEvaluationStep* const end = Block.Program.get() + Block.Count;
     TEvaluationResult result{0, Block.Program.get()};
     while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);

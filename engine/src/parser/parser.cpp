@@ -53,6 +53,12 @@ void TCustomParser::CompileExpression(const std::string& Text) {
         throw;
     }
     FSteps = FStepBlock.Steps.get();
+    SetMachineCodeUse(FStepBlock, FMachineCodeUse);
+}
+
+void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
+    FMachineCodeUse = Use;
+    SetMachineCodeUse(FStepBlock, Use);
 }
 
 double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {

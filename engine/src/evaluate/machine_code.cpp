@@ -1,0 +1,84 @@
+// Tiers, executable memory and the loop that runs a block's machine code. The generator itself is
+// in machine_code_x86.cpp, built only where the assembler library was found.
+#include "evaluate/machine_code.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "evaluate/evaluation_step.h"
+
+namespace quenmar {
+
+void TMachineCodeDelete::operator()(TMachineCode* Code) const noexcept {
+    detail::ReleaseCode(reinterpret_cast<void*>(Code->Entry));
+    delete Code;
+}
+
+TMachineCodeUse DefaultMachineCodeUse() noexcept {
+    static const TMachineCodeUse use = [] {
+        const char* setting = std::getenv("QUENMAR_MACHINE_CODE");
+        if (!setting) return TMachineCodeUse::Tiered;
+        if (std::strcmp(setting, "0") == 0 || std::strcmp(setting, "off") == 0)
+            return TMachineCodeUse::Off;
+        if (std::strcmp(setting, "immediate") == 0) return TMachineCodeUse::Immediate;
+        return TMachineCodeUse::Tiered;
+    }();
+    return use;
+}
+
+void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept {
+    if (Use == TMachineCodeUse::Off) {
+        Block.Code.reset();
+        Block.ReadsBeforeMachineCode = 0;
+        return;
+    }
+    // A lone variable or number reads its cell: there is nothing to gain.
+    const bool lone = Block.Count == 0 || (Block.Count == 1 && Block.Steps[0].Kind <= skConstant);
+    if (Block.Code || lone || !detail::MachineCodeSupported()) return;
+    Block.ReadsBeforeMachineCode =
+        Use == TMachineCodeUse::Immediate ? 1 : detail::kMachineCodeThreshold;
+}
+
+bool RunsMachineCode(const TStepBlock& Block) noexcept { return Block.Code != nullptr; }
+
+namespace detail {
+
+namespace {
+std::atomic<bool> executableMemoryRefused{false};
+}
+
+void RefuseExecutableMemory(bool Refuse) noexcept { executableMemoryRefused = Refuse; }
+bool ExecutableMemoryRefused() noexcept {
+    return executableMemoryRefused.load(std::memory_order_relaxed);
+}
+
+void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
+    Block.ReadsBeforeMachineCode = 0;
+    if (Block.Count == 0) return;
+    Block.Code.reset(GenerateMachineCode(Block, Options));
+}
+
+double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
+    const TMachineEntry entry = Block.Code->Entry;
+    TMachineResult result{Next, 0};
+    while (result.Next != Block.Count) {
+        TCalcStep& step = Block.Steps[result.Next];
+        step.Proc(&step);
+        if (++result.Next == Block.Count) return *step.Dest;
+        result = entry(result.Next);
+    }
+    return result.Value;
+}
+
+#if !defined(QUENMAR_HAS_MACHINE_CODE)
+bool MachineCodeSupported() noexcept { return false; }
+void ReleaseCode(void*) noexcept {}
+std::size_t CodeBytesInUse() noexcept { return 0; }
+TMachineCode* GenerateMachineCode(const TStepBlock&, TMachineCodeOptions) noexcept {
+    return nullptr;
+}
+#endif
+
+}  // namespace detail
+}  // namespace quenmar

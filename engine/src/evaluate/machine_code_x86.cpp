@@ -1,0 +1,557 @@
+// x86-64 code for a block, written with the asmjit assembler. Each operator step does its double
+// operation in SSE registers and then the same exactness test as its evaluation routine (the
+// fused multiply-add forms of exact_double.h); the cubes, fourth powers and small integral powers
+// use the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store.
+// The functions without a fault on the arguments they take call the same library functions as
+// their evaluation routines. Everything else, and every failed test, returns to RunMachineCode
+// with the step's index; the code is re-entered at the next step through a jump table.
+//
+// Register use: xmm0 holds the previous step's result on entry to every step, r8 the base from
+// which the cells are addressed, r9 to r11 the addresses of cells too far from it. A step's
+// result cell is written only when its test has passed, as the routines do.
+#include <asmjit/x86.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "evaluate/evaluation_operations.h"
+#include "evaluate/machine_code.h"
+#include "functions/functions_routines.h"
+
+namespace quenmar::detail {
+namespace {
+
+namespace x86 = asmjit::x86;
+using asmjit::Label;
+
+// The constants the code reads, 16 bytes apart so that the packed logic operations may read them.
+enum TConstant : int {
+    kAbsoluteMask,
+    kSignMask,
+    kExponentMask,
+    kSmallest,
+    kWindow,
+    kWideWindow,
+    kInfinity,
+    kTrigonometricBound,
+    kConstantCount
+};
+
+constexpr std::uint64_t kConstantBits[kConstantCount] = {
+    kMagnitudeMask,
+    ~kMagnitudeMask,
+    kMagnitudeMask & ~kSignificandMask,
+    std::bit_cast<std::uint64_t>(kSmallestThreshold),
+    std::bit_cast<std::uint64_t>(kMidpointWindow),
+    std::bit_cast<std::uint64_t>(kWideMidpointWindow),
+    std::bit_cast<std::uint64_t>(__builtin_huge_val()),
+    std::bit_cast<std::uint64_t>(kTrigonometricLimit),
+};
+
+// The library functions the code calls, and when their own routines take the library's value as
+// it is (the tests of the evaluation routines): the argument below 2^63 in magnitude for the
+// trigonometric ones, positive for the logarithms, any for the arc tangent; the exponential tests
+// its result.
+enum class TGuard { None, Trigonometric, Positive, Exponential };
+struct TLibraryCall {
+    TStepProc Proc;
+    double (*Function)(double);
+    TGuard Guard;
+};
+
+double Sin(double X) { return std::sin(X); }
+double Cos(double X) { return std::cos(X); }
+double Tan(double X) { return std::tan(X); }
+double ArcTan(double X) { return std::atan(X); }
+double Exp(double X) { return std::exp(X); }
+double Ln(double X) { return std::log(X); }
+double Log10(double X) { return std::log10(X); }
+double Log2(double X) { return std::log2(X); }
+double Pow(double X, double Y) { return std::pow(X, Y); }
+
+const TLibraryCall kLibraryCalls[] = {
+    {StepSin, Sin, TGuard::Trigonometric}, {StepCos, Cos, TGuard::Trigonometric},
+    {StepTan, Tan, TGuard::Trigonometric}, {StepArcTan, ArcTan, TGuard::None},
+    {StepExp, Exp, TGuard::Exponential},   {StepLn, Ln, TGuard::Positive},
+    {StepLog10, Log10, TGuard::Positive},  {StepLog2, Log2, TGuard::Positive},
+};
+
+// Integral powers up to this exponent run on the x87 unit: with a finite double base no
+// intermediate can leave the extended range, so the only fault is in the final store.
+constexpr double kLargestInlineExponent = 8;
+
+struct TErrorFlag : asmjit::ErrorHandler {
+    bool Failed = false;
+    void handleError(asmjit::Error, const char*, asmjit::BaseEmitter*) override { Failed = true; }
+};
+
+class TGenerator {
+public:
+    TGenerator(x86::Assembler& Assembler, const TStepBlock& Block, TMachineCodeOptions Options)
+        : a(Assembler), block(Block), options(Options) {}
+
+    void Generate() {
+        base = block.Steps[0].Dest;
+        constants = a.newLabel();
+        table = a.newLabel();
+        for (std::size_t i = 0; i < block.Count; ++i) {
+            bodies.push_back(a.newLabel());
+            resumes.push_back(a.newLabel());
+            fallbacks.push_back(a.newLabel());
+        }
+        const Label dispatch = a.newLabel();
+        a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
+        a.test(x86::rdi, x86::rdi);
+        a.jnz(dispatch);
+        for (std::size_t i = 0; i < block.Count; ++i) {
+            a.bind(bodies[i]);
+            EmitStep(i);
+        }
+        a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
+        a.ret();
+
+        a.bind(dispatch);
+        a.lea(x86::rax, x86::ptr(table));
+        a.jmp(x86::ptr(x86::rax, x86::rdi, 3));
+        for (std::size_t i = 0; i < block.Count; ++i) {
+            a.bind(fallbacks[i]);
+            a.mov(x86::eax, static_cast<std::uint32_t>(i));
+            a.ret();
+        }
+        // Re-entry after a step ran its own routine: its result is in its cell.
+        for (std::size_t i = 1; i < block.Count; ++i) {
+            a.bind(resumes[i]);
+            a.vmovsd(x86::xmm0, Cell(block.Steps[i - 1].Dest, x86::r9));
+            a.jmp(bodies[i]);
+        }
+
+        a.align(asmjit::AlignMode::kData, 16);
+        a.bind(constants);
+        for (std::uint64_t bits : kConstantBits) {
+            a.embedUInt64(bits);
+            a.embedUInt64(0);
+        }
+        a.bind(table);
+        for (std::size_t i = 0; i < block.Count; ++i) a.embedLabel(i ? resumes[i] : bodies[0]);
+    }
+
+private:
+    x86::Assembler& a;
+    const TStepBlock& block;
+    TMachineCodeOptions options;
+    const double* base = nullptr;
+    Label constants, table;
+    std::vector<Label> bodies, resumes, fallbacks;
+
+    // A cell's operand: relative to r8 when near enough, else through Scratch.
+    x86::Mem Cell(const double* Cell, const x86::Gp& Scratch) {
+        const std::int64_t offset =
+            reinterpret_cast<std::intptr_t>(Cell) - reinterpret_cast<std::intptr_t>(base);
+        if (offset >= INT32_MIN && offset <= INT32_MAX)
+            return x86::qword_ptr(x86::r8, static_cast<std::int32_t>(offset));
+        a.mov(Scratch, reinterpret_cast<std::uint64_t>(Cell));
+        return x86::qword_ptr(Scratch);
+    }
+
+    x86::Mem Packed(TConstant Which) { return x86::xmmword_ptr(constants, Which * 16); }
+    x86::Mem Scalar(TConstant Which) { return x86::qword_ptr(constants, Which * 16); }
+
+    // The operand in Target: copied from xmm0 when it is the previous step's result.
+    void Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
+              const x86::Gp& Scratch) {
+        if (Index > 0 && Operand == block.Steps[Index - 1].Dest)
+            a.vmovapd(Target, x86::xmm0);
+        else
+            a.vmovsd(Target, Cell(Operand, Scratch));
+    }
+
+    void Store(std::size_t Index) { a.vmovsd(Cell(block.Steps[Index].Dest, x86::r11), x86::xmm0); }
+
+    // Leaves for the step's own routine when the condition holds (always when tests are to fail).
+    void FallBackIf(asmjit::x86::CondCode Condition, std::size_t Index) {
+        if (options.FailTests)
+            a.jmp(fallbacks[Index]);
+        else
+            a.j(Condition, fallbacks[Index]);
+    }
+
+    void HandBack(std::size_t Index) {
+        a.mov(x86::eax, static_cast<std::uint32_t>(Index));
+        a.ret();
+    }
+
+    // SumIsExact's first test: exponents within 10 of each other and the first below 0x7F1. The
+    // second test is left to the step's own routine.
+    void SumTest(std::size_t Index) {
+        a.vmovq(x86::rax, x86::xmm1);
+        a.vmovq(x86::rcx, x86::xmm2);
+        a.shl(x86::rax, 1);
+        a.shr(x86::rax, 53);
+        a.shl(x86::rcx, 1);
+        a.shr(x86::rcx, 53);
+        a.cmp(x86::eax, 0x7F0);
+        FallBackIf(x86::CondCode::kA, Index);
+        a.lea(x86::rdx, x86::ptr(x86::rax, 10));
+        a.sub(x86::rdx, x86::rcx);
+        a.cmp(x86::rdx, 20);
+        FallBackIf(x86::CondCode::kA, Index);
+    }
+
+    // ErrorBelow(xmm1, xmm3): |error| + kSmallestThreshold < threshold, false for a NaN.
+    void ErrorBelowTest(std::size_t Index) {
+        a.vandpd(x86::xmm1, x86::xmm1, Packed(kAbsoluteMask));
+        a.vaddsd(x86::xmm1, x86::xmm1, Scalar(kSmallest));
+        a.vucomisd(x86::xmm3, x86::xmm1);
+        FallBackIf(x86::CondCode::kBE, Index);
+    }
+
+    // FusedProductIsExact(xmm1, Second, xmm0).
+    void ProductTest(std::size_t Index, const x86::Xmm& Second) {
+        a.vfmsub213sd(x86::xmm1, Second, x86::xmm0);
+        a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+        a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
+        ErrorBelowTest(Index);
+    }
+
+    // FusedQuotientIsExact(xmm1, xmm2, xmm0).
+    void QuotientTest(std::size_t Index) {
+        a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm2);
+        a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+        a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+        a.vandpd(x86::xmm4, x86::xmm2, Packed(kAbsoluteMask));
+        a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        ErrorBelowTest(Index);
+    }
+
+    // FusedRootIsExact(xmm1, xmm0).
+    void RootTest(std::size_t Index) {
+        a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm0);
+        a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+        a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+        a.vaddsd(x86::xmm4, x86::xmm0, x86::xmm0);
+        a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        ErrorBelowTest(Index);
+    }
+
+    // xmm0 finite; an infinity or a NaN goes to the step's own routine, which decides the fault.
+    void FiniteTest(std::size_t Index) {
+        a.vandpd(x86::xmm1, x86::xmm0, Packed(kAbsoluteMask));
+        a.vucomisd(x86::xmm1, Scalar(kInfinity));
+        FallBackIf(x86::CondCode::kE, Index);
+    }
+
+    void EmitBinary(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        Load(Index, step.Arg1, x86::xmm1, x86::r9);
+        Load(Index, step.Arg2, x86::xmm2, x86::r10);
+    }
+
+    // x87: the base on the stack, then r = b^n by the repeated squaring of IntegerPower (r = p
+    // at the first set bit is exact), 1 / r for a negative n, and one store to double.
+    void EmitExtendedPower(std::size_t Index, int N) {
+        const TCalcStep& step = block.Steps[Index];
+        if (N == 0) {
+            a.fld1();
+        } else {
+            a.fld(Cell(step.Arg1, x86::r9));  // st0 = p
+            unsigned m = N < 0 ? -N : N;
+            bool haveResult = false;  // then st0 = r, st1 = p
+            for (;;) {
+                const bool bit = m & 1u;
+                m >>= 1;
+                if (bit) {
+                    if (haveResult) {
+                        a.fmul(x86::st0, x86::st1);
+                    } else {
+                        a.fld(x86::st0);
+                        haveResult = true;
+                    }
+                }
+                if (m == 0) break;
+                if (haveResult) {
+                    a.fxch(x86::st1);
+                    a.fmul(x86::st0, x86::st0);
+                    a.fxch(x86::st1);
+                } else {
+                    a.fmul(x86::st0, x86::st0);
+                }
+            }
+            a.fstp(x86::st1);
+            if (N < 0) {
+                a.fld1();
+                a.fdivrp(x86::st1);
+            }
+        }
+        RoundAndStore(Index);
+    }
+
+    // The extended st0 rounded to double through the red zone, tested and stored.
+    void RoundAndStore(std::size_t Index) {
+        a.fstp(x86::qword_ptr(x86::rsp, -8));
+        a.vmovsd(x86::xmm0, x86::qword_ptr(x86::rsp, -8));
+        FiniteTest(Index);
+        Store(Index);
+    }
+
+    // A library call with the argument in xmm0; the stack is aligned for it, and r8 restored.
+    void CallLibrary(const void* Function) {
+        a.sub(x86::rsp, 24);
+        a.mov(x86::rax, reinterpret_cast<std::uint64_t>(Function));
+        a.call(x86::rax);
+        a.add(x86::rsp, 24);
+        a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
+    }
+
+    void EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
+        const TCalcStep& step = block.Steps[Index];
+        Load(Index, step.Arg1, x86::xmm1, x86::r9);
+        switch (Call.Guard) {
+            case TGuard::Trigonometric:
+                // The bound above |x|: not so for a NaN either.
+                a.vandpd(x86::xmm2, x86::xmm1, Packed(kAbsoluteMask));
+                a.vmovsd(x86::xmm3, Scalar(kTrigonometricBound));
+                a.vucomisd(x86::xmm3, x86::xmm2);
+                FallBackIf(x86::CondCode::kBE, Index);
+                break;
+            case TGuard::Positive:
+                a.vxorpd(x86::xmm2, x86::xmm2, x86::xmm2);
+                a.vucomisd(x86::xmm1, x86::xmm2);
+                FallBackIf(x86::CondCode::kBE, Index);
+                break;
+            case TGuard::Exponential:
+                // The argument above -infinity; the result is tested after the call.
+                a.vmovsd(x86::xmm2, Scalar(kInfinity));
+                a.vxorpd(x86::xmm2, x86::xmm2, Packed(kSignMask));
+                a.vucomisd(x86::xmm1, x86::xmm2);
+                FallBackIf(x86::CondCode::kBE, Index);
+                break;
+            case TGuard::None:
+                break;
+        }
+        if (options.FailTests) a.jmp(fallbacks[Index]);
+        a.vmovapd(x86::xmm0, x86::xmm1);
+        CallLibrary(reinterpret_cast<const void*>(Call.Function));
+        if (Call.Guard == TGuard::Exponential) {
+            // Below infinity: equal or unordered falls back.
+            a.vucomisd(x86::xmm0, Scalar(kInfinity));
+            FallBackIf(x86::CondCode::kE, Index);
+        }
+        Store(Index);
+    }
+
+    // TRealPower: a finite positive base, an exponent with a fraction, a finite result.
+    void EmitRealPower(std::size_t Index) {
+        EmitBinary(Index);
+        a.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
+        a.vucomisd(x86::xmm1, x86::xmm3);
+        FallBackIf(x86::CondCode::kBE, Index);
+        a.vucomisd(x86::xmm1, Scalar(kInfinity));
+        FallBackIf(x86::CondCode::kAE, Index);
+        a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
+        a.vucomisd(x86::xmm2, x86::xmm3);
+        // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN, whose
+        // library power would be a NaN that the routine's result test refuses.
+        FallBackIf(x86::CondCode::kE, Index);
+        if (options.FailTests) a.jmp(fallbacks[Index]);
+        a.vmovapd(x86::xmm0, x86::xmm1);
+        a.vmovapd(x86::xmm1, x86::xmm2);
+        CallLibrary(reinterpret_cast<const void*>(Pow));
+        FiniteTest(Index);
+        Store(Index);
+    }
+
+    void EmitStep(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        switch (step.Kind) {
+            case skVariable:
+            case skConstant:
+                a.vmovsd(x86::xmm0, Cell(step.Dest, x86::r11));
+                return;
+            case skNegate:
+                Load(Index, step.Arg1, x86::xmm1, x86::r9);
+                a.vxorpd(x86::xmm0, x86::xmm1, Packed(kSignMask));
+                Store(Index);
+                return;
+            case skAdd:
+            case skSubtract:
+                EmitBinary(Index);
+                if (step.Kind == skAdd)
+                    a.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                else
+                    a.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                SumTest(Index);
+                Store(Index);
+                return;
+            case skMultiply:
+                EmitBinary(Index);
+                a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                ProductTest(Index, x86::xmm2);
+                Store(Index);
+                return;
+            case skSquare:
+                Load(Index, step.Arg1, x86::xmm1, x86::r9);
+                a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm1);
+                ProductTest(Index, x86::xmm1);
+                Store(Index);
+                return;
+            case skDivide:
+                EmitBinary(Index);
+                a.vdivsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                QuotientTest(Index);
+                Store(Index);
+                return;
+            case skCube:
+                a.fld(Cell(step.Arg1, x86::r9));
+                a.fld(x86::st0);
+                a.fmul(x86::st0, x86::st0);
+                a.fmulp(x86::st1);
+                RoundAndStore(Index);
+                return;
+            case skFourthPower:
+                a.fld(Cell(step.Arg1, x86::r9));
+                a.fmul(x86::st0, x86::st0);
+                a.fmul(x86::st0, x86::st0);
+                RoundAndStore(Index);
+                return;
+            case skIntPower: {
+                // The exponent is the literal's constant cell, so its value is known now.
+                const double n = *step.Arg2;
+                if (n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent) {
+                    EmitExtendedPower(Index, static_cast<int>(n));
+                    return;
+                }
+                break;
+            }
+            case skPower:
+                EmitRealPower(Index);
+                return;
+            case skFunction1:
+                if (EmitFunction1(Index)) return;
+                break;
+            case skFunction2:
+                if (step.Proc == StepMax || step.Proc == StepMin) {
+                    // The chosen argument's bits: a >= b for MAX, a < b for MIN, false on a NaN.
+                    EmitBinary(Index);
+                    a.vcmpsd(x86::xmm3, x86::xmm1, x86::xmm2, step.Proc == StepMax ? 13 : 1);
+                    a.vblendvpd(x86::xmm0, x86::xmm2, x86::xmm1, x86::xmm3);
+                    Store(Index);
+                    return;
+                }
+                break;
+            default:
+                break;
+        }
+        HandBack(Index);
+    }
+
+    bool EmitFunction1(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        if (step.Proc == StepSqrt) {
+            Load(Index, step.Arg1, x86::xmm1, x86::r9);
+            a.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
+            RootTest(Index);
+            Store(Index);
+            return true;
+        }
+        if (step.Proc == StepAbs) {
+            Load(Index, step.Arg1, x86::xmm1, x86::r9);
+            a.vandpd(x86::xmm0, x86::xmm1, Packed(kAbsoluteMask));
+            Store(Index);
+            return true;
+        }
+        for (const TLibraryCall& call : kLibraryCalls) {
+            if (call.Proc != step.Proc) continue;
+            EmitLibraryCall(Index, call);
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool MachineCodeSupported() noexcept {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return HasFusedMultiplyAdd() && __builtin_cpu_supports("avx") != 0;
+    }();
+    return supported;
+}
+
+namespace {
+
+// One allocator for the process, never destroyed, so that a list released during exit still finds
+// it. Its blocks are mapped twice, a writable view and an executable one.
+asmjit::JitAllocator& SharedAllocator() {
+    static asmjit::JitAllocator* const allocator = [] {
+        asmjit::JitAllocator::CreateParams params;
+        params.options = asmjit::JitAllocatorOptions::kUseDualMapping;
+        return new asmjit::JitAllocator(&params);
+    }();
+    return *allocator;
+}
+
+std::mutex allocatorMutex;
+
+}  // namespace
+
+bool AllocateCode(std::size_t Size, void*& Executable, void*& Writable) noexcept {
+    if (ExecutableMemoryRefused()) return false;
+    try {
+        const std::lock_guard<std::mutex> lock(allocatorMutex);
+        return SharedAllocator().alloc(&Executable, &Writable, Size) == asmjit::kErrorOk;
+    } catch (...) {
+        return false;
+    }
+}
+
+void ReleaseCode(void* Executable) noexcept {
+    if (!Executable) return;
+    try {
+        const std::lock_guard<std::mutex> lock(allocatorMutex);
+        SharedAllocator().release(Executable);
+    } catch (...) {
+        // A mutex that cannot be locked leaves the memory to the process's end.
+    }
+}
+
+std::size_t CodeBytesInUse() noexcept {
+    const std::lock_guard<std::mutex> lock(allocatorMutex);
+    return SharedAllocator().statistics().usedSize();
+}
+
+TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
+    if (!MachineCodeSupported() || Block.Count == 0) return nullptr;
+    try {
+        asmjit::CodeHolder code;
+        if (code.init(asmjit::Environment::host()) != asmjit::kErrorOk) return nullptr;
+        TErrorFlag errors;
+        code.setErrorHandler(&errors);
+        x86::Assembler assembler(&code);
+        TGenerator(assembler, Block, Options).Generate();
+        if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
+            code.resolveUnresolvedLinks() != asmjit::kErrorOk)
+            return nullptr;
+        const std::size_t size = code.codeSize();
+        void *executable = nullptr, *writable = nullptr;
+        if (!AllocateCode(size, executable, writable)) return nullptr;
+        if (code.relocateToBase(reinterpret_cast<std::uintptr_t>(executable)) != asmjit::kErrorOk ||
+            code.codeSize() > size ||
+            code.copyFlattenedData(writable, size, asmjit::CopySectionFlags::kPadSectionBuffer) !=
+                asmjit::kErrorOk) {
+            ReleaseCode(executable);
+            return nullptr;
+        }
+        auto* result = new (std::nothrow) TMachineCode{reinterpret_cast<TMachineEntry>(executable)};
+        if (!result) ReleaseCode(executable);
+        return result;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace quenmar::detail

@@ -1,0 +1,349 @@
+// Reading a list through its machine code must give what the evaluation routines give: the same
+// bits in every result cell, or the same fault class and message from the same step with the
+// same cells written before it. Random expressions of every operator, power and function, deep
+// and wide, are read both ways over random, special and adversarial operands; then once more with
+// every exactness test of the code made to fail, so every step that has one takes its own
+// routine and the code is re-entered after it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "../sanitizer_build.h"
+#include "evaluate/machine_code.h"
+#include "quenmar/exceptions.h"
+#include "quenmar/functions.h"
+#include "quenmar/parser.h"
+
+using namespace quenmar;
+
+namespace {
+
+#if defined(QUENMAR_UNDER_SANITIZER)
+constexpr int kExpressions = 600;
+#else
+constexpr int kExpressions = 4000;
+#endif
+constexpr int kOperandSets = 40;
+
+// A parser whose block can be given machine code with test options.
+class TMachineParser : public TParser {
+public:
+    explicit TMachineParser(TMachineCodeUse Use) { SetMachineCode(Use); }
+    bool Compile(detail::TMachineCodeOptions Options) {
+        detail::CompileMachineCode(FStepBlock, Options);
+        return RunsMachineCode(FStepBlock);
+    }
+    bool HasMachineCode() const { return RunsMachineCode(FStepBlock); }
+};
+
+// The value's bits or the fault's class and message, and every result cell after the reading.
+struct TOutcome {
+    std::uint64_t bits = 0;
+    std::string fault;
+    std::vector<std::uint64_t> cells;
+    bool operator==(const TOutcome&) const = default;
+};
+
+constexpr std::uint64_t kPoison = 0x7FF8'DEAD'BEEF'0001;
+
+TOutcome Read(TParser& Parser) {
+    for (PCalcStep step = Parser.Steps(); step; step = step->Next)
+        if (step->Kind >= skNegate) *step->Dest = std::bit_cast<double>(kPoison);
+    SetRandomSeed(12345);
+    TOutcome outcome;
+    try {
+        outcome.bits = std::bit_cast<std::uint64_t>(static_cast<double>(Parser.Value()));
+    } catch (const Exception& error) {
+        outcome.fault = std::string(typeid(error).name()) + ": " + error.Message;
+    }
+    for (PCalcStep step = Parser.Steps(); step; step = step->Next)
+        outcome.cells.push_back(std::bit_cast<std::uint64_t>(*step->Dest));
+    return outcome;
+}
+
+// Random expressions over x, y and t: every operator, integral and real powers, all thirty
+// functions, unary minus, constants among them an infinite literal; some deep, some wide.
+class TExpressionMaker {
+public:
+    explicit TExpressionMaker(std::uint64_t Seed) : FRandom(Seed) {}
+
+    std::string Make() {
+        switch (Pick(8)) {
+            case 0:
+                return Wide();
+            case 1:
+                return Deep();
+            default:
+                return Tree(1 + static_cast<int>(Pick(5)));
+        }
+    }
+
+private:
+    std::string Tree(int Depth) {
+        if (Depth == 0 || Pick(5) == 0) return Leaf();
+        static const char* const unary[] = {"TAN",   "SIN",  "COS",   "SINH",  "COSH", "ARCTAN",
+                                            "COTAN", "EXP",  "LN",    "LOG10", "LOG2", "SQR",
+                                            "SQRT",  "ABS",  "TRUNC", "INT",   "CEIL", "FLOOR",
+                                            "HEAV",  "SIGN", "ZERO",  "PH",    "RND",  "RANDOM"};
+        static const char* const binaryFunctions[] = {"MAX",      "MIN",  "POWER",
+                                                      "INTPOWER", "LOGN", "ARG"};
+        static const char* const operators[] = {"+", "-", "*", "/",   "+",
+                                                "-", "*", "/", "MOD", "DIV"};
+        switch (Pick(6)) {
+            case 0:
+                return std::string(unary[Pick(std::size(unary))]) + "(" + Tree(Depth - 1) + ")";
+            case 1:
+                return std::string(binaryFunctions[Pick(std::size(binaryFunctions))]) + "(" +
+                       Tree(Depth - 1) + "," + Tree(Depth - 1) + ")";
+            case 2:
+                return "(" + Tree(Depth - 1) + ")^" + Exponent();
+            case 3:
+                return "(-(" + Tree(Depth - 1) + "))";
+            default:
+                return "(" + Tree(Depth - 1) + ")" + operators[Pick(std::size(operators))] + "(" +
+                       Tree(Depth - 1) + ")";
+        }
+    }
+    // Up to 45 operations on one level.
+    std::string Wide() {
+        static const char* const operators[] = {"+", "-", "*", "/"};
+        std::string text = Leaf();
+        const std::size_t count = 5 + Pick(40);
+        for (std::size_t i = 0; i < count; ++i)
+            text += std::string(operators[Pick(std::size(operators))]) + Leaf();
+        return text;
+    }
+    // A chain nested up to 19 levels deep, each level reading the one inside.
+    std::string Deep() {
+        static const char* const operators[] = {"+", "-", "*", "/"};
+        std::string text = Leaf();
+        const std::size_t depth = 5 + Pick(15);
+        for (std::size_t i = 0; i < depth; ++i)
+            text = Pick(4) == 0 ? "SQRT(ABS(" + text + "))"
+                                : "(" + text + ")" + operators[Pick(std::size(operators))] + Leaf();
+        return text;
+    }
+    std::string Leaf() {
+        static const char* const leaves[] = {
+            "x",   "y",   "t", "x",  "y",     "t",      "1",
+            "2.5", "0.1", "3", "PI", "1E300", "1E-310", "1E99999999999999999999",
+            "0"};
+        return leaves[Pick(std::size(leaves))];
+    }
+    std::string Exponent() {
+        static const char* const exponents[] = {"0",  "1",   "2",   "3",    "4",  "5",  "6",  "7",
+                                                "8",  "9",   "40",  "-1",   "-2", "-3", "-5", "-8",
+                                                "-9", "0.5", "1.5", "-2.5", "x",  "(y)"};
+        return exponents[Pick(std::size(exponents))];
+    }
+    std::size_t Pick(std::size_t Count) {
+        return std::uniform_int_distribution<std::size_t>(0, Count - 1)(FRandom);
+    }
+    std::mt19937_64 FRandom;
+};
+
+// Operands: ordinary values, specials (zeros, subnormals, the ends of the range, infinities, a
+// NaN), values whose sums and products land near a double-rounding midpoint, and random bits.
+double OperandValue(std::mt19937_64& Random) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    static const double specials[] = {0.0,
+                                      -0.0,
+                                      1.0,
+                                      -1.0,
+                                      0.5,
+                                      3.0,
+                                      -2.5,
+                                      1e-310,
+                                      -4e-320,
+                                      1e300,
+                                      -1e300,
+                                      1e-160,
+                                      0x1p63,
+                                      0x1p-1074,
+                                      0x1p-1022,
+                                      std::numeric_limits<double>::max(),
+                                      kInf,
+                                      -kInf,
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      1e154,
+                                      2147483647.0,
+                                      -2147483648.0,
+                                      1.5e9};
+    // 1 + 2^-53 + 2^-64 and its kin: an extended rounding first lands on a midpoint.
+    static const double window[] = {0x1p-53 + 0x1p-64,    0x1.8p-53,          0x1.0000000000001p0,
+                                    0x1.fffffffffffffp-1, 1 + 0x1p-26,        1 - 0x1p-27,
+                                    0x1.0000000000008p0,  0x1.000000000000cp0};
+    switch (Random() % 6) {
+        case 0:
+            return specials[Random() % std::size(specials)];
+        case 1:
+            return window[Random() % std::size(window)] * ((Random() & 1) ? 1 : -1);
+        case 2: {
+            const double value = std::bit_cast<double>(Random());
+            return std::isnan(value) ? 1.0 : value;
+        }
+        case 3:
+            // A random significand at an exponent within 40 of 1: sums of two such operands
+            // cover every gap that decides the sum's test, and some land in the window.
+            return std::ldexp(std::bit_cast<double>((Random() >> 12) | 0x3FF0'0000'0000'0000),
+                              static_cast<int>(Random() % 81) - 40);
+        default:
+            return std::uniform_real_distribution<double>(-4, 4)(Random);
+    }
+}
+
+std::string Describe(const TParser& Parser, const TOutcome& Outcome) {
+    char text[200];
+    std::snprintf(text, sizeof text, "x=%a y=%a t=%a: %s %a", Parser.X(), Parser.Y(), Parser.T(),
+                  Outcome.fault.c_str(), std::bit_cast<double>(Outcome.bits));
+    return text;
+}
+
+}  // namespace
+
+TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    TExpressionMaker maker(0x5EED16u);
+    std::mt19937_64 random(0x0DD5u);
+    long compiled = 0, readings = 0, faults = 0, mismatches = 0;
+    for (int expression = 0; expression < kExpressions; ++expression) {
+        const std::string text = maker.Make();
+        TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
+            failing(TMachineCodeUse::Off);
+        try {
+            interpreted.SetExpression(text);
+        } catch (const Exception&) {
+            continue;
+        }
+        machine.SetExpression(text);
+        failing.SetExpression(text);
+        ASSERT_TRUE(machine.Compile({})) << text;
+        ASSERT_TRUE(failing.Compile({.FailTests = true})) << text;
+        ++compiled;
+        for (int values = 0; values < kOperandSets; ++values) {
+            const double x = OperandValue(random), y = OperandValue(random),
+                         t = OperandValue(random);
+            for (TParser* parser :
+                 {static_cast<TParser*>(&interpreted), static_cast<TParser*>(&machine),
+                  static_cast<TParser*>(&failing)}) {
+                parser->SetX(x);
+                parser->SetY(y);
+                parser->SetT(t);
+            }
+            const TOutcome expected = Read(interpreted);
+            faults += !expected.fault.empty();
+            readings += 2;
+            for (TMachineParser* parser : {&machine, &failing}) {
+                const TOutcome actual = Read(*parser);
+                if (actual == expected) continue;
+                if (++mismatches <= 8)
+                    ADD_FAILURE() << text << (parser == &failing ? " (tests failing)" : "")
+                                  << " at " << Describe(*parser, actual) << " instead of "
+                                  << Describe(interpreted, expected);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf(
+        "%ld expressions, %ld machine-code readings compared, %ld of the references faulted\n",
+        compiled, readings, faults);
+    EXPECT_GT(compiled, kExpressions / 2);
+    EXPECT_GT(faults, compiled * kOperandSets / 10);
+}
+
+// A list is interpreted until it has been read often enough; the switch and a refusal of
+// executable memory keep it interpreted, with the same value.
+TEST(MachineCode, ComesAfterTheThresholdUnlessSwitchedOffOrRefused) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    TMachineParser tiered(TMachineCodeUse::Tiered);
+    tiered.SetExpression("x*y+t/3");
+    tiered.SetX(2);
+    tiered.SetY(5);
+    tiered.SetT(1);
+    for (std::uint32_t read = 1; read < detail::kMachineCodeThreshold; ++read) {
+        ASSERT_EQ(tiered.Value(), 10 + 1.0 / 3);
+        ASSERT_FALSE(tiered.HasMachineCode());
+    }
+    EXPECT_EQ(tiered.Value(), 10 + 1.0 / 3);
+    EXPECT_TRUE(tiered.HasMachineCode());
+    tiered.SetMachineCode(TMachineCodeUse::Off);
+    EXPECT_FALSE(tiered.HasMachineCode());
+    EXPECT_EQ(tiered.Value(), 10 + 1.0 / 3);
+
+    TMachineParser off(TMachineCodeUse::Off);
+    off.SetExpression("x*y+t/3");
+    for (std::uint32_t read = 0; read < 2 * detail::kMachineCodeThreshold; ++read)
+        (void)off.Value();
+    EXPECT_FALSE(off.HasMachineCode());
+
+    TMachineParser refused(TMachineCodeUse::Immediate);
+    detail::RefuseExecutableMemory(true);
+    refused.SetExpression("x*y+t/3");
+    refused.SetX(2);
+    refused.SetY(5);
+    refused.SetT(1);
+    const long double value = refused.Value();
+    detail::RefuseExecutableMemory(false);
+    EXPECT_EQ(value, 10 + 1.0 / 3);
+    EXPECT_FALSE(refused.HasMachineCode());
+}
+
+// The default follows QUENMAR_MACHINE_CODE; ctest runs this once more with it set to 0.
+TEST(MachineCode, DefaultFollowsTheEnvironment) {
+    const char* setting = std::getenv("QUENMAR_MACHINE_CODE");
+    const TMachineCodeUse expected =
+        setting && std::string(setting) == "0" ? TMachineCodeUse::Off : TMachineCodeUse::Tiered;
+    EXPECT_EQ(DefaultMachineCodeUse(), expected);
+    EXPECT_EQ(TParser().MachineCode(), expected);
+}
+
+// The code goes with its list: compiling many lists leaves no more code allocated than one.
+TEST(MachineCode, IsFreedWithItsList) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    const std::size_t before = detail::CodeBytesInUse();
+    {
+        TMachineParser parser(TMachineCodeUse::Immediate);
+        for (int i = 0; i < 2000; ++i) {
+            parser.SetExpression(i % 2 ? "x*y+t" : "x-y-t");
+            (void)parser.Value();
+            ASSERT_TRUE(parser.HasMachineCode());
+            ASSERT_GT(detail::CodeBytesInUse(), before);
+            ASSERT_LT(detail::CodeBytesInUse(), before + 4096);
+        }
+    }
+    EXPECT_EQ(detail::CodeBytesInUse(), before);
+}
+
+// Parsers on separate threads generate, run and free their code at the same time: the shared
+// allocator keeps them apart, and every thread reads its own values.
+TEST(MachineCode, ParsersOnSeparateThreadsKeepTheirOwnCode) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([thread, &wrong] {
+            TMachineParser parser(TMachineCodeUse::Immediate);
+            for (int i = 0; i < 300; ++i) {
+                parser.SetExpression(i % 2 ? "x*y+t" : "(x-y)/2");
+                parser.SetX(thread);
+                parser.SetY(i);
+                parser.SetT(1);
+                const double expected = i % 2 ? thread * i + 1.0 : (thread - i) / 2.0;
+                if (parser.Value() != expected || !parser.HasMachineCode()) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+}
