@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ParsUnit.h"
-#include "Pars_abo.h"
-#include "Pars_hlp.h"
+#include "main_window.h"
+#include "about_box.h"
+#include "help_window.h"
 
 namespace quenmar {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Pars_abo.h"
+#include "about_box.h"
 #include "modal_answers.h"
 
 namespace quenmar {

@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "Pars_hlp.h"
+#include "help_window.h"
 
 namespace quenmar {
 namespace {

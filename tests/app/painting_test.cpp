@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <set>
 
-#include "Pars_abo_painting.h"
+#include "painting.h"
 
 namespace quenmar {
 namespace {

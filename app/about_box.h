@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QImage>
 
-#include "Pars_abo_painting.h"
+#include "painting.h"
 
 namespace quenmar {
 

@@ -1,4 +1,4 @@
-#include "ParsUnit.h"
+#include "main_window.h"
 
 #include <QApplication>
 #include <QFontDialog>
@@ -19,10 +19,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Pars_abo.h"
-#include "Pars_hlp.h"
+#include "about_box.h"
+#include "help_window.h"
 #include "editor_text.h"
-#include "error_display.h"
+#include "error_box.h"
 #include "fonts.h"
 #include "quenmar/decimal_separator.h"
 

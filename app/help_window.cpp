@@ -1,4 +1,4 @@
-#include "Pars_hlp.h"
+#include "help_window.h"
 
 #include <QListWidget>
 #include <QStyledItemDelegate>

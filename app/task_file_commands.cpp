@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
-#include "ParsUnit.h"
+#include "main_window.h"
 #include "editor_text.h"
 #include "latin1_text.h"
 #include "quenmar/worksheet/task_file.h"

@@ -1,4 +1,4 @@
-#include "error_display.h"
+#include "error_box.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "Pars_abo.h"
+#include "about_box.h"
 
 #include <QApplication>
 #include <QLabel>

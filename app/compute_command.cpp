@@ -2,7 +2,7 @@
 #include <QPlainTextEdit>
 #include <vector>
 
-#include "ParsUnit.h"
+#include "main_window.h"
 #include "editor_text.h"
 #include "latin1_text.h"
 #include "quenmar/decimal_separator.h"
