@@ -12,10 +12,10 @@ QImage DrawAboutPicture();
 
 // The modal about box: the program's icon, the about picture drawn once when the box is created,
 // and "O&K".
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* Parent = nullptr);
+    explicit AboutBox(QWidget* Parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* Event) override;

@@ -11,13 +11,13 @@ namespace quenmar {
 QStringList HelpLines();
 
 // The modeless help window: one list of the help lines filling it. Closing it only hides it.
-class THelpForm : public QWidget {
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit THelpForm(QWidget* Parent = nullptr);
+    explicit HelpWindow(QWidget* Parent = nullptr);
 
 private:
-    QListWidget* ListBox1;
+    QListWidget* helpList = nullptr;
 };
 
 }  // namespace quenmar

@@ -11,7 +11,7 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setWindowIcon(quenmar::ApplicationIcon());
 
-    quenmar::TApplicationWindows windows;
-    windows.Form1.show();
+    quenmar::ApplicationWindows windows;
+    windows.mainWindow.show();
     return QApplication::exec();
 }

@@ -1,12 +1,12 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -20,70 +20,28 @@
 #include <QVBoxLayout>
 
 #include "about_box.h"
-#include "help_window.h"
+#include "banner.h"
 #include "editor_text.h"
 #include "error_box.h"
 #include "fonts.h"
+#include "help_window.h"
+#include "latin1_text.h"
 #include "quenmar/decimal_separator.h"
 
 namespace quenmar {
 
 namespace {
 
-constexpr int BannerWidth = 30;
-
-const QStringList& ExampleLines() {
-    static const QStringList lines = {
-        QStringLiteral("x=1+2*sin(0.7)"),
-        QStringLiteral("y=100"),
-        QStringLiteral("z=x+y"),
-        QStringLiteral("/ some comment if needed"),
-        QStringLiteral("y=x*10"),
-        QStringLiteral("x="),
-        QStringLiteral("a1=Ln(10)"),
-        QStringLiteral("a2=Log2(10)"),
-        QStringLiteral("a3=Log10(10)"),
-        QStringLiteral("a4=LogN(10,100)"),
-        QStringLiteral("a5=IntPower(2,3)"),
-        QStringLiteral("a6=Power(2.1,3.4)"),
-        QStringLiteral("/ argument for sin, cos, tan, cotan in radians, so sin(90 deg) is"),
-        QStringLiteral("sin(90 * 2*Pi/360)"),
-        QStringLiteral("Min(1,2)"),
-        QStringLiteral("Max(1,2)"),
-        QStringLiteral("Abs(-1)"),
-        QStringLiteral("Trunc(5.789)"),
-        QStringLiteral("Int(5.7)"),
-        QStringLiteral("Sqr(4)"),
-        QStringLiteral("Sqrt(4)"),
-        QStringLiteral("RANDOM(1)"),
-        QStringLiteral("Rnd(100)"),
-        QStringLiteral("exp(1)"),
-        QStringLiteral("sin(cos(exp(-0.3)))"),
-    };
-    return lines;
+// The lines "Show examples" appends: the bundled example worksheet, built into the program.
+QString ExampleText() {
+    QFile file(QStringLiteral(":/examples.tsk"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.readAll();
+    return EditorTextOfTaskBytes(std::string_view(bytes.constData(), bytes.size()));
 }
 
-// The separator the user's regional settings name; "." when they name none that is one byte.
-char SystemDecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    if (point.size() == 1 && point[0].unicode() <= 0xFF)
-        return static_cast<char>(point[0].unicode());
-    return '.';
-}
-
-// The side banner at Height pixels: a gradient from silver at the left to black at the right,
-// with the title running upward in white.
-QImage DrawSideBanner(int Height) {
-    QImage picture(BannerWidth, Height, QImage::Format_RGB32);
-    QPainter canvas(&picture);
-    FillGradient(canvas, {0, 0, BannerWidth, Height}, Qt::black, QColor(192, 192, 192), true);
-    DrawEmbossedText(canvas, {3, 0, BannerWidth, Height}, QStringLiteral("Quenmar"), true, 15,
-                     Qt::white, 90);
-    return picture;
-}
-
-QToolButton* CreateSpeedButton(QWidget* Parent, const QString& Name, const QString& Caption,
-                               int Left) {
+QToolButton* CreateCommandButton(QWidget* Parent, const QString& Name, const QString& Caption,
+                                 int Left) {
     auto* button = new QToolButton(Parent);
     button->setObjectName(Name);
     button->setText(Caption);
@@ -94,11 +52,11 @@ QToolButton* CreateSpeedButton(QWidget* Parent, const QString& Name, const QStri
 
 }  // namespace
 
-TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
+MainWindow::MainWindow(QWidget* Parent) : QMainWindow(Parent) {
     setWindowTitle(QStringLiteral("Quenmar"));
-    CreateWidgets();
-    CreateMenu();
-    CreateFileDialogs();
+    createWidgets();
+    createMenu();
+    createFileDialogs();
 
     // 590 × 351 below the menu bar; the frame brings the outer size to about 598 × 405.
     resize(590, 351 + menuBar()->sizeHint().height());
@@ -106,180 +64,181 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
     outer.moveCenter(QApplication::primaryScreen()->geometry().center());
     move(outer.topLeft());
 
-    SetDecimalSeparator(SystemDecimalSeparator());
-    FormCreate();
+    SetDecimalSeparator(ReadSystemDecimalSeparator());
+    worksheetEditor->clear();
+    taskFileName.clear();
 }
 
-void TForm1::SetSideWindows(THelpForm& Help, TAboutBox& About) {
-    HelpForm = &Help;
-    AboutBox = &About;
+void MainWindow::setSideWindows(HelpWindow& Help, AboutBox& About) {
+    helpWindow = &Help;
+    aboutBox = &About;
 }
 
-void TForm1::CreateWidgets() {
+void MainWindow::createWidgets() {
     auto* client = new QWidget(this);
     auto* clientLayout = new QVBoxLayout(client);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
     setCentralWidget(client);
 
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setMinimumWidth(BannerWidth);
+    banner = new QLabel;
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    banner->setMinimumWidth(BannerWidth);
 
-    Memo1 = new QPlainTextEdit;
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(WorksheetFont());
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setMinimumWidth(30);
+    worksheetEditor = new QPlainTextEdit;
+    worksheetEditor->setObjectName(QStringLiteral("worksheetEditor"));
+    worksheetEditor->setFont(WorksheetFont());
+    worksheetEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    worksheetEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    worksheetEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    worksheetEditor->setMinimumWidth(30);
     // The selection keeps its colours while another widget has the focus.
-    QPalette palette = Memo1->palette();
+    QPalette palette = worksheetEditor->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
                      palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
-    Memo1->setPalette(palette);
+    worksheetEditor->setPalette(palette);
 
-    Splitter1 = new QSplitter(Qt::Horizontal);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(4);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(Image1);
-    Splitter1->addWidget(Memo1);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    bannerSplitter = new QSplitter(Qt::Horizontal);
+    bannerSplitter->setObjectName(QStringLiteral("bannerSplitter"));
+    bannerSplitter->setHandleWidth(4);
+    bannerSplitter->setChildrenCollapsible(false);
+    bannerSplitter->addWidget(banner);
+    bannerSplitter->addWidget(worksheetEditor);
+    bannerSplitter->setStretchFactor(0, 0);
+    bannerSplitter->setStretchFactor(1, 1);
     // The banner fills the splitter's height, which is final only once the window's layout ran.
-    Splitter1->installEventFilter(this);
-    clientLayout->addWidget(Splitter1, 1);
+    bannerSplitter->installEventFilter(this);
+    clientLayout->addWidget(bannerSplitter, 1);
 
-    Panel1 = new QFrame;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFixedHeight(41);
-    clientLayout->addWidget(Panel1);
-    SpeedButton1 =
-        CreateSpeedButton(Panel1, QStringLiteral("SpeedButton1"), QStringLiteral("&Compute"), 35);
-    SpeedButton2 = CreateSpeedButton(Panel1, QStringLiteral("SpeedButton2"),
-                                     QStringLiteral("&Show examples"), 159);
-    SpeedButton3 =
-        CreateSpeedButton(Panel1, QStringLiteral("SpeedButton3"), QStringLiteral("C&lear"), 280);
-    ConnectCommand(SpeedButton1, &TForm1::SpeedButton1Click);
-    ConnectCommand(SpeedButton2, &TForm1::SpeedButton2Click);
-    ConnectCommand(SpeedButton3, &TForm1::SpeedButton3Click);
+    commandBar = new QFrame;
+    commandBar->setObjectName(QStringLiteral("commandBar"));
+    commandBar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    commandBar->setFixedHeight(41);
+    clientLayout->addWidget(commandBar);
+    computeButton = CreateCommandButton(commandBar, QStringLiteral("computeButton"),
+                                        QStringLiteral("&Compute"), 35);
+    showExamplesButton = CreateCommandButton(commandBar, QStringLiteral("showExamplesButton"),
+                                             QStringLiteral("&Show examples"), 159);
+    clearButton = CreateCommandButton(commandBar, QStringLiteral("clearButton"),
+                                      QStringLiteral("C&lear"), 280);
+    connectCommand(computeButton, &MainWindow::computeWorksheet);
+    connectCommand(showExamplesButton, &MainWindow::showExamples);
+    connectCommand(clearButton, &MainWindow::clearWorksheet);
 
-    Panel2 = new QFrame;
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedWidth(103);
-    auto* panelLayout = new QHBoxLayout(Panel1);
+    exitPanel = new QFrame;
+    exitPanel->setObjectName(QStringLiteral("exitPanel"));
+    exitPanel->setFixedWidth(103);
+    auto* panelLayout = new QHBoxLayout(commandBar);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->addStretch(1);
-    panelLayout->addWidget(Panel2);
+    panelLayout->addWidget(exitPanel);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                              QStringLiteral("E&xit"), Panel2);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(15, 7, 75, 25);
-    connect(BitBtn1, &QPushButton::clicked, this, &QWidget::close);
+    exitButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
+                                 QStringLiteral("E&xit"), exitPanel);
+    exitButton->setObjectName(QStringLiteral("exitButton"));
+    exitButton->setGeometry(15, 7, 75, 25);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 
-    setTabOrder(Memo1, BitBtn1);
-    Memo1->setFocus();
+    setTabOrder(worksheetEditor, exitButton);
+    worksheetEditor->setFocus();
 }
 
-void TForm1::CreateMenu() {
-    QMenu* file1 = menuBar()->addMenu(QStringLiteral("&File"));
-    file1->setObjectName(QStringLiteral("File1"));
-    const auto addEntry = [this](QAction* Action, const QString& Name, void (TForm1::*Handler)()) {
+void MainWindow::createMenu() {
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(QStringLiteral("fileMenu"));
+    const auto addCommand = [this](QAction* Action, const QString& Name,
+                                   void (MainWindow::*Handler)()) {
         Action->setObjectName(Name);
-        ConnectCommand(Action, Handler);
+        connectCommand(Action, Handler);
     };
-    addEntry(file1->addAction(QStringLiteral("&Open")), QStringLiteral("Open1"),
-             &TForm1::Open1Click);
-    addEntry(file1->addAction(QStringLiteral("&Save")), QStringLiteral("Save1"),
-             &TForm1::Save1Click);
-    addEntry(file1->addAction(QStringLiteral("S&ave As")), QStringLiteral("SaveAs1"),
-             &TForm1::SaveAs1Click);
-    file1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    addCommand(fileMenu->addAction(QStringLiteral("&Open")), QStringLiteral("openAction"),
+               &MainWindow::openTaskFile);
+    addCommand(fileMenu->addAction(QStringLiteral("&Save")), QStringLiteral("saveAction"),
+               &MainWindow::saveTaskFile);
+    addCommand(fileMenu->addAction(QStringLiteral("S&ave As")), QStringLiteral("saveAsAction"),
+               &MainWindow::saveTaskFileAs);
+    fileMenu->addSeparator();
     // Both letters are marked, as in the caption "&E&xit"; the menu takes the first, E, as the
     // entry's key and shows "Exit".
-    addEntry(file1->addAction(QStringLiteral("&E&xit")), QStringLiteral("Exit1"),
-             &TForm1::Exit1Click);
-    addEntry(menuBar()->addAction(QStringLiteral("F&ont")), QStringLiteral("Font1"),
-             &TForm1::Font1Click);
-    addEntry(menuBar()->addAction(QStringLiteral("&Help")), QStringLiteral("Help1"),
-             &TForm1::Help1Click);
-    addEntry(menuBar()->addAction(QStringLiteral("&About")), QStringLiteral("About1"),
-             &TForm1::About1Click);
+    QAction* exitAction = fileMenu->addAction(QStringLiteral("&E&xit"));
+    exitAction->setObjectName(QStringLiteral("exitAction"));
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+    addCommand(menuBar()->addAction(QStringLiteral("F&ont")), QStringLiteral("fontAction"),
+               &MainWindow::chooseFont);
+    addCommand(menuBar()->addAction(QStringLiteral("&Help")), QStringLiteral("helpAction"),
+               &MainWindow::showHelp);
+    addCommand(menuBar()->addAction(QStringLiteral("&About")), QStringLiteral("aboutAction"),
+               &MainWindow::showAbout);
 }
 
-void TForm1::ConnectCommand(QAction* Action, void (TForm1::*Handler)()) {
+void MainWindow::connectCommand(QAction* Action, void (MainWindow::*Handler)()) {
     connect(Action, &QAction::triggered, this,
             [this, Handler] { RunCommand(this, [this, Handler] { (this->*Handler)(); }); });
 }
 
-void TForm1::ConnectCommand(QToolButton* Button, void (TForm1::*Handler)()) {
+void MainWindow::connectCommand(QToolButton* Button, void (MainWindow::*Handler)()) {
     connect(Button, &QToolButton::clicked, this,
             [this, Handler] { RunCommand(this, [this, Handler] { (this->*Handler)(); }); });
 }
 
-void TForm1::closeEvent(QCloseEvent* Event) {
+void MainWindow::closeEvent(QCloseEvent* Event) {
     // A failed save on the way out keeps the window open, so the user can choose again.
-    if (RunCommand(this, [this] { FormClose(); })) {
+    if (RunCommand(this, [this] { offerToSave(); })) {
         Event->accept();
     } else {
         Event->ignore();
     }
 }
 
-void TForm1::changeEvent(QEvent* Event) {
-    if (Event->type() == QEvent::LocaleChange) SetDecimalSeparator(SystemDecimalSeparator());
+void MainWindow::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::LocaleChange) SetDecimalSeparator(ReadSystemDecimalSeparator());
     QMainWindow::changeEvent(Event);
 }
 
-bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Splitter1 && Event->type() == QEvent::Resize) FormResize();
+bool MainWindow::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == bannerSplitter && Event->type() == QEvent::Resize) paintBanner();
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TForm1::FormResize() {
-    const int height = Splitter1->height();
-    Image1->setPixmap(height > 0 ? QPixmap::fromImage(DrawSideBanner(height)) : QPixmap());
+void MainWindow::paintBanner() {
+    const int height = bannerSplitter->height();
+    banner->setPixmap(height > 0 ? QPixmap::fromImage(DrawSideBanner(height)) : QPixmap());
     // A banner widened by the splitter goes back to its painted width.
-    Splitter1->setSizes({BannerWidth, std::max(Splitter1->width() - BannerWidth, 0)});
+    bannerSplitter->setSizes({BannerWidth, std::max(bannerSplitter->width() - BannerWidth, 0)});
 }
 
-void TForm1::SpeedButton2Click() {
-    QTextCursor cursor(Memo1->document());
+void MainWindow::showExamples() {
+    QTextCursor cursor(worksheetEditor->document());
     cursor.movePosition(QTextCursor::End);
-    QString examples = ExampleLines().join(u'\n');
-    if (!Memo1->document()->isEmpty() && !EditorText(*Memo1).endsWith(u'\n')) {
+    QString examples = ExampleText();
+    if (!worksheetEditor->document()->isEmpty() && !EditorText(*worksheetEditor).endsWith(u'\n')) {
         examples.prepend(u'\n');
     }
     cursor.insertText(examples);
-    Memo1->moveCursor(QTextCursor::Start);
+    worksheetEditor->moveCursor(QTextCursor::Start);
 }
 
-void TForm1::SpeedButton3Click() { Memo1->clear(); }
+void MainWindow::clearWorksheet() { worksheetEditor->clear(); }
 
-void TForm1::Exit1Click() { close(); }
-
-void TForm1::Font1Click() {
+void MainWindow::chooseFont() {
     // The dialog lists real families only; "Courier New" may be a substitute's alias here.
-    QFont current = Memo1->font();
+    QFont current = worksheetEditor->font();
     current.setFamily(QFontInfo(current).family());
     bool confirmed = false;
     const QFont font = QFontDialog::getFont(&confirmed, current, this, QString(),
                                             QFontDialog::DontUseNativeDialog);
-    if (confirmed) Memo1->setFont(font);
+    if (confirmed) worksheetEditor->setFont(font);
 }
 
-void TForm1::Help1Click() {
-    HelpForm->show();
-    HelpForm->raise();
-    HelpForm->activateWindow();
+void MainWindow::showHelp() {
+    helpWindow->show();
+    helpWindow->raise();
+    helpWindow->activateWindow();
 }
 
-void TForm1::About1Click() { AboutBox->exec(); }
+void MainWindow::showAbout() { aboutBox->exec(); }
 
 }  // namespace quenmar

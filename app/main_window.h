@@ -17,18 +17,18 @@ class QToolButton;
 
 namespace quenmar {
 
-class TAboutBox;
-class THelpForm;
+class AboutBox;
+class HelpWindow;
 
-// The main window: the worksheet editor with its side banner, the command buttons, the menu, the
-// task-file commands and the one parser component that keeps the variables for the whole run.
-class TForm1 : public QMainWindow {
+// The main window: the worksheet editor with its side banner, the command bar, the menu, the
+// task-file commands and the one parser that keeps the variables for the whole run.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* Parent = nullptr);
+    explicit MainWindow(QWidget* Parent = nullptr);
 
     // The help window and the about box, created after this window at start-up.
-    void SetSideWindows(THelpForm& HelpForm, TAboutBox& AboutBox);
+    void setSideWindows(HelpWindow& Help, AboutBox& About);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -36,48 +36,46 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    void CreateWidgets();
-    void CreateMenu();
-    void CreateFileDialogs();
-    void ConnectCommand(QAction* Action, void (TForm1::*Handler)());
-    void ConnectCommand(QToolButton* Button, void (TForm1::*Handler)());
+    void createWidgets();
+    void createMenu();
+    void createFileDialogs();
+    void connectCommand(QAction* Action, void (MainWindow::*Handler)());
+    void connectCommand(QToolButton* Button, void (MainWindow::*Handler)());
 
-    // Commands; each may raise, and ConnectCommand shows the error.
-    void FormCreate();
-    void FormResize();
-    void FormClose();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void Open1Click();
-    void Save1Click();
-    void SaveAs1Click();
-    void Exit1Click();
-    void Font1Click();
-    void Help1Click();
-    void About1Click();
+    // Commands; each may raise, and connectCommand shows the error.
+    void paintBanner();
+    void offerToSave();
+    void computeWorksheet();
+    void showExamples();
+    void clearWorksheet();
+    void openTaskFile();
+    void saveTaskFile();
+    void saveTaskFileAs();
+    void chooseFont();
+    void showHelp();
+    void showAbout();
 
     // The worksheet as task-file bytes; raises when a character has no byte.
-    std::string WorksheetBytes() const;
-    void SetSavedState(const QString& Path);
+    std::string worksheetBytes() const;
+    void setSavedState(const QString& Path);
 
-    QPlainTextEdit* Memo1 = nullptr;
-    QLabel* Image1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QFileDialog* OpenDialog1 = nullptr;
-    QFileDialog* SaveDialog1 = nullptr;
-    THelpForm* HelpForm = nullptr;
-    TAboutBox* AboutBox = nullptr;
-    TParser Parser1;
+    QPlainTextEdit* worksheetEditor = nullptr;
+    QLabel* banner = nullptr;
+    QSplitter* bannerSplitter = nullptr;
+    QFrame* commandBar = nullptr;
+    QToolButton* computeButton = nullptr;
+    QToolButton* showExamplesButton = nullptr;
+    QToolButton* clearButton = nullptr;
+    QFrame* exitPanel = nullptr;
+    QPushButton* exitButton = nullptr;
+    QFileDialog* openDialog = nullptr;
+    QFileDialog* saveDialog = nullptr;
+    HelpWindow* helpWindow = nullptr;
+    AboutBox* aboutBox = nullptr;
+    TParser parser;
     // The current task file's path as the file dialog returned it; empty until a file is opened
     // or saved, and never emptied again.
-    QString TaskFileName;
+    QString taskFileName;
 };
 
 }  // namespace quenmar

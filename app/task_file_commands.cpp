@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
-#include "main_window.h"
 #include "editor_text.h"
 #include "latin1_text.h"
+#include "main_window.h"
 #include "quenmar/worksheet/task_file.h"
 
 namespace quenmar {
@@ -44,77 +44,68 @@ bool AskToSave(QWidget* Parent) {
 
 }  // namespace
 
-void TForm1::CreateFileDialogs() {
+void MainWindow::createFileDialogs() {
     // Qt's own dialogs behave alike on every platform, preset names included.
-    OpenDialog1 = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
+    openDialog->setObjectName(QStringLiteral("openDialog"));
+    openDialog->setOption(QFileDialog::DontUseNativeDialog);
+    openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist; reading it then reports the error.
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    openDialog->setFileMode(QFileDialog::AnyFile);
 
-    SaveDialog1 = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setDefaultSuffix(QStringLiteral("tsk"));
+    saveDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
+    saveDialog->setObjectName(QStringLiteral("saveDialog"));
+    saveDialog->setOption(QFileDialog::DontUseNativeDialog);
+    saveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog->setFileMode(QFileDialog::AnyFile);
+    saveDialog->setDefaultSuffix(QStringLiteral("tsk"));
 }
 
-void TForm1::FormCreate() {
-    Memo1->clear();
-    TaskFileName.clear();
+std::string MainWindow::worksheetBytes() const {
+    return TaskBytesOfEditorText(EditorText(*worksheetEditor));
 }
 
-std::string TForm1::WorksheetBytes() const {
-    QString text = EditorText(*Memo1);
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return TaskBytesOf(text);
-}
-
-void TForm1::SetSavedState(const QString& Path) {
-    TaskFileName = Path;
+void MainWindow::setSavedState(const QString& Path) {
+    taskFileName = Path;
     setWindowTitle(Path);
 }
 
-void TForm1::Open1Click() {
-    const QString path = RunFileDialog(*OpenDialog1);
+void MainWindow::openTaskFile() {
+    const QString path = RunFileDialog(*openDialog);
     if (path.isEmpty()) return;
-    QString text = TextOfBytes(NormaliseLineBreaks(ReadTaskFile(PathBytes(path))));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    Memo1->setPlainText(text);
-    TaskFileName = path;
-    setWindowTitle(QStringLiteral("Task: ") + TaskFileName);
+    worksheetEditor->setPlainText(EditorTextOfTaskBytes(ReadTaskFile(PathBytes(path))));
+    taskFileName = path;
+    setWindowTitle(QStringLiteral("Task: ") + taskFileName);
 }
 
-void TForm1::Save1Click() {
-    const std::string bytes = WorksheetBytes();
-    if (IsFilled(PathBytes(TaskFileName))) {
-        WriteTaskFile(PathBytes(TaskFileName), bytes);
+void MainWindow::saveTaskFile() {
+    const std::string bytes = worksheetBytes();
+    if (IsFilled(PathBytes(taskFileName))) {
+        WriteTaskFile(PathBytes(taskFileName), bytes);
         return;
     }
-    const QString path = RunFileDialog(*SaveDialog1);
+    const QString path = RunFileDialog(*saveDialog);
     if (path.isEmpty()) return;
     WriteTaskFile(PathBytes(path), bytes);
-    SetSavedState(path);
+    setSavedState(path);
 }
 
-void TForm1::SaveAs1Click() {
-    const std::string bytes = WorksheetBytes();
-    PresetFileName(*SaveDialog1, TaskFileName);
-    const QString path = RunFileDialog(*SaveDialog1);
+void MainWindow::saveTaskFileAs() {
+    const std::string bytes = worksheetBytes();
+    PresetFileName(*saveDialog, taskFileName);
+    const QString path = RunFileDialog(*saveDialog);
     if (path.isEmpty()) return;
     WriteTaskFile(PathBytes(path), bytes);
-    SetSavedState(path);
+    setSavedState(path);
 }
 
-void TForm1::FormClose() {
+void MainWindow::offerToSave() {
     // Any character but blanks and line breaks is worth the question, whatever the first line.
-    if (!HoldsWorksheetText(ComputeBytesOf(EditorText(*Memo1)))) return;
+    if (!HoldsWorksheetText(ComputeBytesOf(EditorText(*worksheetEditor)))) return;
     if (!AskToSave(this)) return;
-    const std::string bytes = WorksheetBytes();
-    PresetFileName(*SaveDialog1, TaskFileName);
-    const QString path = RunFileDialog(*SaveDialog1);
+    const std::string bytes = worksheetBytes();
+    PresetFileName(*saveDialog, taskFileName);
+    const QString path = RunFileDialog(*saveDialog);
     if (path.isEmpty()) return;
     WriteTaskFile(PathBytes(path), bytes);
 }

@@ -26,20 +26,20 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
-        Windows = std::make_unique<TApplicationWindows>();
-        Form().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+        Windows = std::make_unique<ApplicationWindows>();
+        Window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     }
 
     void TearDown() override { Windows.reset(); }
 
-    TForm1& Form() { return Windows->Form1; }
-    QPlainTextEdit& Memo() { return *Child<QPlainTextEdit>("Memo1"); }
-    QString Caption() { return Form().windowTitle(); }
+    MainWindow& Window() { return Windows->mainWindow; }
+    QPlainTextEdit& Editor() { return *Child<QPlainTextEdit>("worksheetEditor"); }
+    QString Caption() { return Window().windowTitle(); }
 
     template <typename TWidget>
     TWidget* Child(const char* Name) {
-        auto* child = Form().findChild<TWidget*>(QString::fromLatin1(Name));
+        auto* child = Window().findChild<TWidget*>(QString::fromLatin1(Name));
         EXPECT_NE(child, nullptr) << Name;
         return child;
     }
@@ -49,14 +49,14 @@ protected:
     }
     void Trigger(const char* Action) { Child<QAction>(Action)->trigger(); }
 
-    void SetWorksheet(const QString& Text) { Memo().setPlainText(Text); }
+    void SetWorksheet(const QString& Text) { Editor().setPlainText(Text); }
     QString Worksheet() {
-        return Memo().document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        return Editor().document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
     }
 
     QString PathOf(const QString& Name) { return Folder.filePath(Name); }
 
-    std::unique_ptr<TApplicationWindows> Windows;
+    std::unique_ptr<ApplicationWindows> Windows;
     QTemporaryDir Folder;
 };
 

@@ -34,42 +34,45 @@ TEST_F(ClosingQuestion, IsAskedWheneverTheWorksheetHoldsMoreThanBlanksAndLineBre
         {"\tx", true},     {" x", true}, {"x", true},
     };
     for (const auto& [text, asked] : cases) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
             ->setPlainText(QString::fromLatin1(text));
         std::vector<TModalAnswers::TAnswer> answers;
         if (asked) answers.push_back(Question(ClickButton(QMessageBox::No)));
         {
             TModalAnswers expected(answers);
-            EXPECT_TRUE(windows.Form1.close()) << "\"" << text << "\"";
+            EXPECT_TRUE(windows.mainWindow.close()) << "\"" << text << "\"";
         }
-        EXPECT_FALSE(windows.Form1.isVisible());
+        EXPECT_FALSE(windows.mainWindow.isVisible());
     }
 }
 
 TEST_F(ClosingQuestion, IsAskedOnEveryWayOfClosing) {
-    const std::pair<const char*, std::function<void(TForm1&)>> ways[] = {
+    const std::pair<const char*, std::function<void(MainWindow&)>> ways[] = {
         {"Exit button",
-         [](TForm1& Form) {
-             QTest::mouseClick(Form.findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+         [](MainWindow& Window) {
+             QTest::mouseClick(Window.findChild<QPushButton*>(QStringLiteral("exitButton")),
                                Qt::LeftButton);
          }},
         {"File menu",
-         [](TForm1& Form) { Form.findChild<QAction*>(QStringLiteral("Exit1"))->trigger(); }},
-        {"close box", [](TForm1& Form) { Form.close(); }},
+         [](MainWindow& Window) {
+             Window.findChild<QAction*>(QStringLiteral("exitAction"))->trigger();
+         }},
+        {"close box", [](MainWindow& Window) { Window.close(); }},
     };
     for (const auto& [way, close] : ways) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText("x=1");
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
+            ->setPlainText("x=1");
         {
             TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
-            close(windows.Form1);
+            close(windows.mainWindow);
         }
-        EXPECT_FALSE(windows.Form1.isVisible()) << way;
+        EXPECT_FALSE(windows.mainWindow.isVisible()) << way;
     }
 }
 
@@ -80,15 +83,16 @@ TEST_F(ClosingQuestion, EveryAnswerButYesClosesWithoutSaving) {
         {"close box", [](QWidget& Dialog) { Dialog.close(); }},
     };
     for (const auto& [answer, given] : answers) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText("x=1");
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
+            ->setPlainText("x=1");
         {
             TModalAnswers expected({Question(given)});
-            EXPECT_TRUE(windows.Form1.close()) << answer;
+            EXPECT_TRUE(windows.mainWindow.close()) << answer;
         }
-        EXPECT_FALSE(windows.Form1.isVisible()) << answer;
+        EXPECT_FALSE(windows.mainWindow.isVisible()) << answer;
     }
     EXPECT_TRUE(QDir(Folder.path()).isEmpty());
 }
@@ -97,9 +101,9 @@ TEST_F(ClosingQuestion, EnterAnswersYesAndACancelledDialogSavesNothing) {
     SetWorksheet(QStringLiteral("x=1"));
     {
         TModalAnswers answers({Question(Press(Qt::Key_Return)), Cancel()});
-        EXPECT_TRUE(Form().close());
+        EXPECT_TRUE(Window().close());
     }
-    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Window().isVisible());
     EXPECT_TRUE(QDir(Folder.path()).isEmpty());
 }
 
@@ -108,7 +112,7 @@ TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
     WriteBytes(opened, "x=1");
     {
         TModalAnswers answers({ChooseFile(opened)});
-        Trigger("Open1");
+        Trigger("openAction");
     }
     SetWorksheet(QStringLiteral("x=2\ny=3"));
     const QString chosen = PathOf(QStringLiteral("b.tsk"));
@@ -120,12 +124,12 @@ TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
                                    EXPECT_EQ(edit->text(), QStringLiteral("a.tsk"));
                                    ChooseFile(chosen)(Dialog);
                                }});
-        EXPECT_TRUE(Form().close());
+        EXPECT_TRUE(Window().close());
     }
     EXPECT_EQ(ReadBytes(chosen), "x=2\r\ny=3");
     EXPECT_EQ(ReadBytes(opened), "x=1");
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened) << "the state is not changed";
-    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Window().isVisible());
 }
 
 TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
@@ -143,14 +147,14 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
                                },
                                ExpectError(QStringLiteral("Cannot create file ") + blocker +
                                            QStringLiteral("/x.tsk."))});
-        EXPECT_FALSE(Form().close());
+        EXPECT_FALSE(Window().close());
     }
-    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Window().isVisible());
     {
         TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
-        EXPECT_TRUE(Form().close());
+        EXPECT_TRUE(Window().close());
     }
-    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Window().isVisible());
 }
 
 }  // namespace

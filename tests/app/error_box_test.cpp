@@ -32,7 +32,7 @@ TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
         TShownMessage shown;
         {
             TModalAnswers answers({Record(&shown, ClickButton(QMessageBox::Ok))});
-            ShowErrorDisplay(nullptr, message);
+            ShowErrorBox(nullptr, message);
         }
         EXPECT_EQ(shown.Title, Title);
         EXPECT_EQ(shown.Text, text) << message;

@@ -16,13 +16,13 @@ class TaskFiles : public AppTest {
 protected:
     void Open(const QString& Path) {
         TModalAnswers answers({ChooseFile(Path)});
-        Trigger("Open1");
+        Trigger("openAction");
     }
 
     // Saves with the file dialog answered by Path.
     void SaveAs(const QString& Path) {
         TModalAnswers answers({ChooseFile(Path)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
 
     // The text the error display shows for Message: a "." after a last character above ".".
@@ -44,7 +44,7 @@ TEST_F(TaskFiles, OpenTurnsEveryLineBreakIntoALineAndNamesTheFileInTheCaption) {
         EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 
         // Saved again, every break is CR LF.
-        Trigger("Save1");
+        Trigger("saveAction");
         EXPECT_EQ(ReadBytes(path), "x=1\r\ny=2\r\n\r\nz") << name;
     }
 }
@@ -60,7 +60,7 @@ TEST_F(TaskFiles, OpenAndSaveGiveBackEveryByteOfTheFile) {
     WriteBytes(path, bytes);
     Open(path);
     EXPECT_TRUE(Worksheet().contains(QStringLiteral("after the zero")));
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
@@ -85,20 +85,20 @@ TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
             EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
             ChooseFile(path)(Dialog);
         }});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "y=100\r\nz=x+y");
     EXPECT_EQ(Caption(), path) << "a saved file is named without \"Task: \"";
 
     SetWorksheet(QStringLiteral("y=1"));
-    Trigger("Save1");  // no dialog this time
+    Trigger("saveAction");  // no dialog this time
     EXPECT_EQ(ReadBytes(path), "y=1");
     EXPECT_EQ(Caption(), path);
 }
 
 TEST_F(TaskFiles, CancelledDialogsChangeNothing) {
     SetWorksheet(QStringLiteral("x=1"));
-    for (const char* command : {"Save1", "Save1", "SaveAs1", "Open1"}) {
+    for (const char* command : {"saveAction", "saveAction", "saveAsAction", "openAction"}) {
         TModalAnswers answers({Cancel()});
         Trigger(command);
         EXPECT_EQ(Caption(), QStringLiteral("Quenmar")) << command;
@@ -112,7 +112,7 @@ TEST_F(TaskFiles, SaveWritesToTheOpenedFileWithoutADialogAndKeepsTheTaskCaption)
     WriteBytes(path, "x=1");
     Open(path);
     SetWorksheet(QStringLiteral("x=2\n"));
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), "x=2\r\n");
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 }
@@ -130,7 +130,7 @@ TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
     };
     {
         TModalAnswers answers({offers(QString())});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     WriteBytes(first, "x=1");
     Open(first);
@@ -139,14 +139,14 @@ TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
             EXPECT_EQ(qobject_cast<QFileDialog*>(&Dialog)->directory(), QDir(Folder.path()));
             offers(QStringLiteral("a.tsk"))(Dialog);
         }});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     SaveAs(second);
     EXPECT_EQ(Caption(), second);
     EXPECT_EQ(ReadBytes(second), "x=1");
     {
         TModalAnswers answers({offers(QStringLiteral("b.tsk"))});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
 }
 
@@ -157,13 +157,13 @@ TEST_F(TaskFiles, OverwritingAnExistingFileIsAskedFirst) {
     {
         // No keeps the file and returns to the file dialog, which is then cancelled.
         TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::No), Cancel()});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
     {
         TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::Yes)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Caption(), path);
@@ -173,10 +173,10 @@ TEST_F(TaskFiles, ClearKeepsTheFileNameSoSaveWritesAnEmptyFile) {
     const QString path = PathOf(QStringLiteral("a.tsk"));
     WriteBytes(path, "x=1\r\ny=2");
     Open(path);
-    Click("SpeedButton3");
+    Click("clearButton");
     EXPECT_EQ(Worksheet(), QString());
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), "");
 }
 
@@ -189,11 +189,11 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     {
         TModalAnswers answers({ChooseFile(missing),
                                ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
-        Trigger("Open1");
+        Trigger("openAction");
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened);
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(opened), "edited") << "the task file is still the opened one";
 }
 
@@ -212,7 +212,7 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
                                ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
@@ -246,7 +246,7 @@ TEST_F(TaskFiles, AFailedWriteReportsAStreamErrorAndKeepsTheOldFile) {
     {
         TFileSizeLimit nearlyFull(1000);
         TModalAnswers answers({ExpectError(Shown(QStringLiteral("Stream write error")))});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "x=1") << "the previous file survives";
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList({"a.tsk"}))
@@ -263,12 +263,12 @@ TEST_F(TaskFiles, ACharacterWithoutAByteRefusesTheSaveInsteadOfLosingIt) {
         Shown(QStringLiteral("Line 2 holds \"\u20AC\" (U+20AC), which a task file cannot store"));
     {
         TModalAnswers answers({ExpectError(message)});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "x=1");
     {
         TModalAnswers answers({ExpectError(message)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
     EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ price \u20AC 5"));
@@ -285,7 +285,7 @@ TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
     ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
     {
         TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(Worksheet(), text);
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
