@@ -1,6 +1,7 @@
 #include "about_box.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -80,6 +81,14 @@ AboutBox::AboutBox(QWidget* Parent)
     okButton->setGeometry(402, 289, 65, 25);
     okButton->setFocusPolicy(Qt::NoFocus);
     connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
+}
+
+void AboutBox::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
 }
 
 void AboutBox::showEvent(QShowEvent* Event) {

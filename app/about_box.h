@@ -19,6 +19,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // Enter and Return close the box as "O&K" does, which takes no focus of its own.
+    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 }  // namespace quenmar

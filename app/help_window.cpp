@@ -1,6 +1,7 @@
 #include "help_window.h"
 
 #include <QListWidget>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -80,6 +81,10 @@ HelpWindow::HelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     }
     helpList->setPalette(palette);
     helpList->addItems(HelpLines());
+
+    // Escape closes (hides) the window, as its close box does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

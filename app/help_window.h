@@ -10,7 +10,8 @@ namespace quenmar {
 // The help list: examples, operators and functions, one entry per line.
 QStringList HelpLines();
 
-// The modeless help window: one list of the help lines filling it. Closing it only hides it.
+// The modeless help window: one list of the help lines filling it. Closing it, or Escape, only
+// hides it.
 class HelpWindow : public QWidget {
     Q_OBJECT
 public:

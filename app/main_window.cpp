@@ -1,18 +1,25 @@
 #include "main_window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QSettings>
 #include <QSplitter>
 #include <QStyle>
 #include <QTextCursor>
@@ -27,6 +34,7 @@
 #include "help_window.h"
 #include "latin1_text.h"
 #include "quenmar/decimal_separator.h"
+#include "settings_keys.h"
 
 namespace quenmar {
 
@@ -67,6 +75,22 @@ MainWindow::MainWindow(QWidget* Parent) : QMainWindow(Parent) {
     SetDecimalSeparator(ReadSystemDecimalSeparator());
     worksheetEditor->clear();
     taskFileName.clear();
+    restoreSettings();
+}
+
+void MainWindow::restoreSettings() {
+    const QSettings settings;
+    if (QFont font; settings.contains(setting::WorksheetFont) &&
+                    font.fromString(settings.value(setting::WorksheetFont).toString())) {
+        worksheetEditor->setFont(font);
+    }
+    restoreGeometry(settings.value(setting::WindowGeometry).toByteArray());
+    const QString folder = settings.value(setting::LastFolder).toString();
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        openDialog->setDirectory(folder);
+        saveDialog->setDirectory(folder);
+    }
+    fillRecentMenu();
 }
 
 void MainWindow::setSideWindows(HelpWindow& Help, AboutBox& About) {
@@ -85,6 +109,9 @@ void MainWindow::createWidgets() {
     banner->setObjectName(QStringLiteral("banner"));
     banner->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     banner->setMinimumWidth(BannerWidth);
+    // The picture follows the window's height and must never hold the window at its size: the
+    // banner asks for no height of its own.
+    banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     worksheetEditor = new QPlainTextEdit;
     worksheetEditor->setObjectName(QStringLiteral("worksheetEditor"));
@@ -124,9 +151,10 @@ void MainWindow::createWidgets() {
                                              QStringLiteral("&Show examples"), 159);
     clearButton = CreateCommandButton(commandBar, QStringLiteral("clearButton"),
                                       QStringLiteral("C&lear"), 280);
-    connectCommand(computeButton, &MainWindow::computeWorksheet);
-    connectCommand(showExamplesButton, &MainWindow::showExamples);
-    connectCommand(clearButton, &MainWindow::clearWorksheet);
+    connect(showExamplesButton, &QToolButton::clicked, this,
+            [this] { runCommand([this] { showExamples(); }); });
+    connect(clearButton, &QToolButton::clicked, this,
+            [this] { runCommand([this] { clearWorksheet(); }); });
 
     exitPanel = new QFrame;
     exitPanel->setObjectName(QStringLiteral("exitPanel"));
@@ -142,6 +170,10 @@ void MainWindow::createWidgets() {
     exitButton->setGeometry(15, 7, 75, 25);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 
+    // Narrower than this, the Exit button would cover Clear.
+    commandBar->setMinimumWidth(clearButton->geometry().right() + 1 + exitPanel->width() +
+                                2 * commandBar->frameWidth());
+
     setTabOrder(worksheetEditor, exitButton);
     worksheetEditor->setFocus();
 }
@@ -149,48 +181,84 @@ void MainWindow::createWidgets() {
 void MainWindow::createMenu() {
     QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
-    const auto addCommand = [this](QAction* Action, const QString& Name,
-                                   void (MainWindow::*Handler)()) {
-        Action->setObjectName(Name);
-        connectCommand(Action, Handler);
-    };
-    addCommand(fileMenu->addAction(QStringLiteral("&Open")), QStringLiteral("openAction"),
-               &MainWindow::openTaskFile);
-    addCommand(fileMenu->addAction(QStringLiteral("&Save")), QStringLiteral("saveAction"),
-               &MainWindow::saveTaskFile);
-    addCommand(fileMenu->addAction(QStringLiteral("S&ave As")), QStringLiteral("saveAsAction"),
-               &MainWindow::saveTaskFileAs);
+    computeAction = addCommand(fileMenu, QStringLiteral("&Compute"),
+                               QStringLiteral("computeAction"), &MainWindow::computeWorksheet);
+    // The keypad's Enter works as Return does; the menu shows the first two.
+    computeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F9),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(computeButton, &QToolButton::clicked, computeAction, &QAction::trigger);
+    fileMenu->addSeparator();
+    addCommand(fileMenu, QStringLiteral("&Open"), QStringLiteral("openAction"),
+               &MainWindow::openTaskFile)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    recentMenu = fileMenu->addMenu(QStringLiteral("&Recent"));
+    recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    addCommand(fileMenu, QStringLiteral("&Save"), QStringLiteral("saveAction"),
+               &MainWindow::saveTaskFile)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addCommand(fileMenu, QStringLiteral("S&ave As"), QStringLiteral("saveAsAction"),
+               &MainWindow::saveTaskFileAs)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     fileMenu->addSeparator();
     // Both letters are marked, as in the caption "&E&xit"; the menu takes the first, E, as the
     // entry's key and shows "Exit".
     QAction* exitAction = fileMenu->addAction(QStringLiteral("&E&xit"));
     exitAction->setObjectName(QStringLiteral("exitAction"));
+    exitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(exitAction, &QAction::triggered, this, &QWidget::close);
-    addCommand(menuBar()->addAction(QStringLiteral("F&ont")), QStringLiteral("fontAction"),
+
+    addCommand(nullptr, QStringLiteral("F&ont"), QStringLiteral("fontAction"),
                &MainWindow::chooseFont);
-    addCommand(menuBar()->addAction(QStringLiteral("&Help")), QStringLiteral("helpAction"),
-               &MainWindow::showHelp);
-    addCommand(menuBar()->addAction(QStringLiteral("&About")), QStringLiteral("aboutAction"),
+    // The help window takes the focus itself.
+    addCommand(nullptr, QStringLiteral("&Help"), QStringLiteral("helpAction"),
+               &MainWindow::showHelp, FocusAfter::Unchanged)
+        ->setShortcut(QKeySequence(Qt::Key_F1));
+    addCommand(nullptr, QStringLiteral("&About"), QStringLiteral("aboutAction"),
                &MainWindow::showAbout);
 }
 
-void MainWindow::connectCommand(QAction* Action, void (MainWindow::*Handler)()) {
-    connect(Action, &QAction::triggered, this,
-            [this, Handler] { RunCommand(this, [this, Handler] { (this->*Handler)(); }); });
+QAction* MainWindow::addCommand(QMenu* Menu, const QString& Caption, const QString& Name,
+                                void (MainWindow::*Handler)(), FocusAfter Focus) {
+    // Without a menu the command sits on the menu bar itself.
+    QAction* action = Menu ? Menu->addAction(Caption) : menuBar()->addAction(Caption);
+    action->setObjectName(Name);
+    connect(action, &QAction::triggered, this,
+            [this, Handler, Focus] { runCommand([this, Handler] { (this->*Handler)(); }, Focus); });
+    return action;
 }
 
-void MainWindow::connectCommand(QToolButton* Button, void (MainWindow::*Handler)()) {
-    connect(Button, &QToolButton::clicked, this,
-            [this, Handler] { RunCommand(this, [this, Handler] { (this->*Handler)(); }); });
+bool MainWindow::runCommand(const std::function<void()>& Command, FocusAfter Focus) {
+    const bool finished = RunCommand(this, Command);
+    if (Focus == FocusAfter::Editor) returnFocusToEditor();
+    return finished;
+}
+
+void MainWindow::returnFocusToEditor() {
+    // A file dialog's name completion can outlive the dialog as a popup over this window, where
+    // it would take the next keystrokes.
+    for (QFileDialog* dialog : {openDialog, saveDialog}) {
+        const auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name && name->completer() && name->completer()->popup()) {
+            name->completer()->popup()->hide();
+        }
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    if (!isVisible()) return;
+    activateWindow();
+    worksheetEditor->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::closeEvent(QCloseEvent* Event) {
-    // A failed save on the way out keeps the window open, so the user can choose again.
-    if (RunCommand(this, [this] { offerToSave(); })) {
-        Event->accept();
-    } else {
+    // Cancel, a cancelled save dialog and a failed save all keep the window open with its text.
+    bool mayClose = false;
+    runCommand([this, &mayClose] { mayClose = settleWorksheet(); }, FocusAfter::Unchanged);
+    if (!mayClose) {
         Event->ignore();
+        returnFocusToEditor();
+        return;
     }
+    QSettings().setValue(setting::WindowGeometry, saveGeometry());
+    Event->accept();
 }
 
 void MainWindow::changeEvent(QEvent* Event) {
@@ -221,7 +289,12 @@ void MainWindow::showExamples() {
     worksheetEditor->moveCursor(QTextCursor::Start);
 }
 
-void MainWindow::clearWorksheet() { worksheetEditor->clear(); }
+void MainWindow::clearWorksheet() {
+    // One edit that Ctrl+Z takes back, unlike clear(), which forgets the undo history.
+    QTextCursor cursor(worksheetEditor->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+}
 
 void MainWindow::chooseFont() {
     // The dialog lists real families only; "Courier New" may be a substitute's alias here.
@@ -230,7 +303,9 @@ void MainWindow::chooseFont() {
     bool confirmed = false;
     const QFont font = QFontDialog::getFont(&confirmed, current, this, QString(),
                                             QFontDialog::DontUseNativeDialog);
-    if (confirmed) worksheetEditor->setFont(font);
+    if (!confirmed) return;
+    worksheetEditor->setFont(font);
+    QSettings().setValue(setting::WorksheetFont, font.toString());
 }
 
 void MainWindow::showHelp() {

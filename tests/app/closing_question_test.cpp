@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,23 +11,6 @@ namespace quenmar::test {
 namespace {
 
 using ClosingQuestion = AppTest;
-
-// Records the question and answers it with Then.
-TModalAnswers::TAnswer Question(TModalAnswers::TAnswer Then) {
-    return [Then](QWidget& Dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&Dialog);
-        ASSERT_NE(box, nullptr) << "the question was expected";
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
-        EXPECT_EQ(box->text(), QStringLiteral("Save the data?"));
-        EXPECT_EQ(box->icon(), QMessageBox::Question);
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
-        EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
-        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
-        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
-        Then(Dialog);
-    };
-}
 
 TEST_F(ClosingQuestion, IsAskedWheneverTheWorksheetHoldsMoreThanBlanksAndLineBreaks) {
     const std::pair<const char*, bool> cases[] = {
@@ -40,7 +25,7 @@ TEST_F(ClosingQuestion, IsAskedWheneverTheWorksheetHoldsMoreThanBlanksAndLineBre
         windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
             ->setPlainText(QString::fromLatin1(text));
         std::vector<TModalAnswers::TAnswer> answers;
-        if (asked) answers.push_back(Question(ClickButton(QMessageBox::No)));
+        if (asked) answers.push_back(SaveQuestion(ClickButton(QMessageBox::No)));
         {
             TModalAnswers expected(answers);
             EXPECT_TRUE(windows.mainWindow.close()) << "\"" << text << "\"";
@@ -60,51 +45,56 @@ TEST_F(ClosingQuestion, IsAskedOnEveryWayOfClosing) {
          [](MainWindow& Window) {
              Window.findChild<QAction*>(QStringLiteral("exitAction"))->trigger();
          }},
+        {"Ctrl+Q",
+         [](MainWindow& Window) {
+             QTest::keyClick(Window.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor")),
+                             Qt::Key_Q, Qt::ControlModifier);
+         }},
         {"close box", [](MainWindow& Window) { Window.close(); }},
     };
     for (const auto& [way, close] : ways) {
         ApplicationWindows windows;
         windows.mainWindow.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.mainWindow));
         windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
             ->setPlainText("x=1");
         {
-            TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
+            TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No))});
             close(windows.mainWindow);
         }
         EXPECT_FALSE(windows.mainWindow.isVisible()) << way;
     }
 }
 
-TEST_F(ClosingQuestion, EveryAnswerButYesClosesWithoutSaving) {
-    const std::pair<const char*, TModalAnswers::TAnswer> answers[] = {
-        {"No", ClickButton(QMessageBox::No)},
-        {"Escape", Press(Qt::Key_Escape)},
-        {"close box", [](QWidget& Dialog) { Dialog.close(); }},
+TEST_F(ClosingQuestion, NoClosesWithoutSavingAndEveryOtherWayOutKeepsTheWindowAndItsText) {
+    const std::tuple<const char*, std::vector<TModalAnswers::TAnswer>, bool> answers[] = {
+        {"No", {SaveQuestion(ClickButton(QMessageBox::No))}, true},
+        {"Cancel", {SaveQuestion(ClickButton(QMessageBox::Cancel))}, false},
+        {"Escape", {SaveQuestion(Press(Qt::Key_Escape))}, false},
+        {"the box's close button", {SaveQuestion([](QWidget& Dialog) { Dialog.close(); })}, false},
+        {"Yes, then a cancelled save dialog",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), Cancel()},
+         false},
+        {"Enter, then a cancelled save dialog",
+         {SaveQuestion(Press(Qt::Key_Return)), Cancel()},
+         false},
     };
-    for (const auto& [answer, given] : answers) {
-        ApplicationWindows windows;
-        windows.mainWindow.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
-        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
-            ->setPlainText("x=1");
+    for (const auto& [answer, given, closes] : answers) {
+        SetWorksheet(QStringLiteral("x=1\n/ typed by hand"));
         {
-            TModalAnswers expected({Question(given)});
-            EXPECT_TRUE(windows.mainWindow.close()) << answer;
+            TModalAnswers expected(given);
+            EXPECT_EQ(Window().close(), closes) << answer;
         }
-        EXPECT_FALSE(windows.mainWindow.isVisible()) << answer;
+        EXPECT_EQ(Window().isVisible(), !closes) << answer;
+        EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ typed by hand")) << answer;
+        EXPECT_EQ(Caption(), QStringLiteral("Quenmar")) << answer;
+        if (!closes) {
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << answer;
+            EXPECT_TRUE(EditorHasFocus()) << answer << ": the editor has the focus again";
+        }
+        Window().show();
     }
-    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
-}
-
-TEST_F(ClosingQuestion, EnterAnswersYesAndACancelledDialogSavesNothing) {
-    SetWorksheet(QStringLiteral("x=1"));
-    {
-        TModalAnswers answers({Question(Press(Qt::Key_Return)), Cancel()});
-        EXPECT_TRUE(Window().close());
-    }
-    EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
+    EXPECT_TRUE(QDir(Folder.path()).isEmpty()) << "nothing was saved";
 }
 
 TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
@@ -117,7 +107,7 @@ TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
     SetWorksheet(QStringLiteral("x=2\ny=3"));
     const QString chosen = PathOf(QStringLiteral("b.tsk"));
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::Yes)), [&](QWidget& Dialog) {
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::Yes)), [&](QWidget& Dialog) {
                                    auto* edit =
                                        Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                                    ASSERT_NE(edit, nullptr);
@@ -137,7 +127,7 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
     WriteBytes(blocker, "not a folder");
     SetWorksheet(QStringLiteral("x=1"));
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::Yes)),
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::Yes)),
                                [&](QWidget& Dialog) {
                                    qobject_cast<QFileDialog*>(&Dialog)->setDirectory(Folder.path());
                                    auto* edit =
@@ -151,7 +141,7 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
     }
     EXPECT_TRUE(Window().isVisible());
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No))});
         EXPECT_TRUE(Window().close());
     }
     EXPECT_FALSE(Window().isVisible());

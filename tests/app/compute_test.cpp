@@ -64,7 +64,7 @@ TEST_F(Compute, TheExamplesGiveTheirDocumentedResults) {
     Child<QWidget>("exitButton")->setFocus();
     ComputeWorksheet();
     EXPECT_EQ(Worksheet().split('\n'), computed);
-    EXPECT_TRUE(Editor().hasFocus()) << "the editor gets the focus back";
+    EXPECT_TRUE(EditorHasFocus()) << "the editor gets the focus back";
 
     // Computed again, only the two random lines change.
     ComputeWorksheet();
@@ -100,7 +100,8 @@ TEST_F(Compute, AFailingLineEndsTheCommandKeepsEarlierResultsAndGetsTheCaret) {
 TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {
     const std::pair<const char*, const char*> cases[] = {
         {"1x=5", "1X."},
-        {"=5", ""},
+        {"=5", "Missing variable name."},
+        {"=", "Missing variable name."},
         {"1/0", "Floating point division by zero."},
         {"7 mod 0", "Division by zero."},
         {"sqrt(-1)", "Invalid floating point operation."},
@@ -112,10 +113,33 @@ TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {
     }
 }
 
-TEST_F(Compute, CharactersOutsideTheTaskFileBytesSurvive) {
-    SetWorksheet(QStringLiteral("/ price in \u20AC: old\n/ no\u00A0break : old\nx=1 : 0"));
+TEST_F(Compute, CommentsKeepTheirWholeTextWhileOtherLinesLoseTheirOldResult) {
+    SetWorksheet(
+        QStringLiteral("/ note: prices from the 2024 list\n  / indented: a:b : c\na:=5\nx=2 : 7"));
     ComputeWorksheet();
-    EXPECT_EQ(Worksheet(), QStringLiteral("/ price in \u20AC\n/ no\u00A0break\nx=1 : 1"));
+    EXPECT_EQ(Worksheet(), QStringLiteral("/ note: prices from the 2024 list\n"
+                                          "  / indented: a:b : c\na : 0\nx=2 : 2"));
+}
+
+TEST_F(Compute, CtrlReturnAndF9ComputeFromTheEditor) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::ControlModifier},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {Qt::Key_F9, Qt::NoModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
+        SetWorksheet(QStringLiteral("6*7"));
+        Editor().moveCursor(QTextCursor::End);
+        QTest::keyClick(&Editor(), key, modifiers);
+        EXPECT_EQ(Worksheet(), QStringLiteral("6*7 : 42")) << "key " << key << ": no line break";
+    }
+}
+
+TEST_F(Compute, CharactersOutsideTheTaskFileBytesSurvive) {
+    const QString comments = QStringLiteral("/ price in \u20AC: old\n/ no\u00A0break : old\n");
+    SetWorksheet(comments + QStringLiteral("x=1 : \u20AC"));
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), comments + QStringLiteral("x=1 : 1"));
 
     // In a formula such a character is an error, never silently dropped or replaced.
     SetWorksheet(QStringLiteral("y=2\u20AC : 5"));

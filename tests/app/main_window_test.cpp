@@ -94,7 +94,7 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
     QApplication::setPalette(platform);
 }
 
-TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndNoShortcuts) {
+TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
     QStringList bar;
     for (QAction* action : Window().menuBar()->actions()) bar << action->text();
     EXPECT_EQ(bar, QStringList({"&File", "F&ont", "&Help", "&About"}));
@@ -104,12 +104,81 @@ TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndNoShortcuts) {
     }
     auto* file = Child<QMenu>("fileMenu");
     QStringList entries;
+    QStringList shortcuts;
     for (QAction* action : file->actions()) {
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_TRUE(action->shortcut().isEmpty());
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts()) keys << key.toString();
+        shortcuts << keys.join(u' ');
     }
-    EXPECT_EQ(entries, QStringList({"&Open", "&Save", "S&ave As", "-", "&E&xit"}));
+    EXPECT_EQ(entries, QStringList({"&Compute", "-", "&Open", "&Recent", "&Save", "S&ave As", "-",
+                                    "&E&xit"}));
+    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+O", "", "Ctrl+S",
+                                      "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    EXPECT_EQ(Child<QAction>("helpAction")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(Child<QAction>("fontAction")->shortcut().isEmpty());
     EXPECT_EQ(QKeySequence::mnemonic(Child<QAction>("exitAction")->text()), QKeySequence("Alt+E"));
+}
+
+TEST_F(MainWindowTest, ShortcutsReachTheirCommandsFromTheEditor) {
+    QTest::keyClick(&Editor(), Qt::Key_F1);
+    EXPECT_TRUE(Windows->helpWindow.isVisible()) << "F1";
+    Windows->helpWindow.hide();
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+
+    const std::pair<QKeyCombination, const char*> commands[] = {
+        {Qt::CTRL | Qt::Key_O, "openDialog"},
+        {Qt::CTRL | Qt::Key_S, "saveDialog"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "saveDialog"},
+    };
+    for (const auto& [key, dialog] : commands) {
+        QString shown;
+        {
+            TModalAnswers answers({[&shown](QWidget& Dialog) {
+                shown = Dialog.objectName();
+                Cancel()(Dialog);
+            }});
+            QTest::keyClick(&Editor(), key.key(), key.keyboardModifiers());
+        }
+        EXPECT_EQ(shown, QString::fromLatin1(dialog)) << QKeySequence(key).toString().toStdString();
+        EXPECT_TRUE(EditorHasFocus());
+    }
+}
+
+TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
+    const QSize minimum = Window().minimumSizeHint();
+    Window().showMaximized();
+    QTest::qWait(100);
+    Window().resize(1600, 1200);  // the offscreen screen may be small: enlarge in any case
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().height() > minimum.height() + 300; }));
+    Window().showNormal();
+    QTest::qWait(100);
+    EXPECT_EQ(Window().minimumSizeHint(), minimum) << "an enlargement left no bigger minimum";
+    Window().resize(minimum);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().size() == minimum; })) << Window().size();
+    Window().resize(10, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().size() == minimum; }))
+        << "no smaller than the minimum: " << Window().size();
+
+    // At the minimum every button lies whole inside the command bar and none covers another.
+    auto* commandBar = Child<QWidget>("commandBar");
+    const QRect inside = commandBar->contentsRect();
+    EXPECT_EQ(commandBar->mapTo(&Window(), QPoint(0, commandBar->height())).y(), Window().height())
+        << "the command bar is at the window's bottom";
+    QList<QRect> places;
+    for (const char* name : {"computeButton", "showExamplesButton", "clearButton", "exitButton"}) {
+        auto* button = Child<QWidget>(name);
+        ASSERT_TRUE(button->isVisible()) << name;
+        const QRect place(button->mapTo(commandBar, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(place)) << name;
+        for (const QRect& other : places) EXPECT_FALSE(place.intersects(other)) << name;
+        places << place;
+    }
+    // The banner still fills the height left above the command bar.
+    auto* banner = Child<QLabel>("banner");
+    auto* splitter = Child<QSplitter>("bannerSplitter");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->pixmap().height() == splitter->height(); }));
 }
 
 // Each of red, green and blue of column 29 - i is MulDiv(i, 192, 29).
@@ -149,7 +218,7 @@ TEST_F(MainWindowTest, BannerIsRebuiltThirtyWideAtEveryResize) {
     EXPECT_EQ(banner->pixmap().width(), 30);
 
     Window().resize(700, 500);
-    QTRY_COMPARE(banner->pixmap().height(), splitter->height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->pixmap().height() == splitter->height(); }));
     EXPECT_EQ(banner->width(), 30);
     ExpectBanner(banner->pixmap().toImage(), splitter->height());
 }
@@ -209,17 +278,36 @@ TEST_F(MainWindowTest, HelpShowsOneModelessWindowAgainAndAgain) {
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(list->currentRow(), 9) << "shown again unchanged";
     EXPECT_TRUE(Window().isVisible());
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible()) << "Escape closes the help window";
+    Trigger("helpAction");
+    EXPECT_EQ(list->currentRow(), 9);
 }
 
-TEST_F(MainWindowTest, AboutIsModalAndReturnsWhenClosed) {
-    TModalAnswers answers({[this](QWidget& Dialog) {
-        EXPECT_EQ(&Dialog, &Windows->aboutBox);
-        EXPECT_EQ(QApplication::activeModalWidget(), &Dialog) << "the main window takes no input";
-        QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("okButton")),
-                          Qt::LeftButton);
-    }});
-    Trigger("aboutAction");
-    EXPECT_FALSE(Windows->aboutBox.isVisible());
+TEST_F(MainWindowTest, AboutIsModalAndClosesWithOkEnterOrEscape) {
+    const std::pair<const char*, TModalAnswers::TAnswer> closings[] = {
+        {"O&K",
+         [](QWidget& Dialog) {
+             QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("okButton")),
+                               Qt::LeftButton);
+         }},
+        {"Return", Press(Qt::Key_Return)},
+        {"Enter", Press(Qt::Key_Enter)},
+        {"Escape", Press(Qt::Key_Escape)},
+    };
+    for (const auto& [way, close] : closings) {
+        TModalAnswers answers({[&](QWidget& Dialog) {
+            EXPECT_EQ(&Dialog, &Windows->aboutBox);
+            EXPECT_EQ(QApplication::activeModalWidget(), &Dialog)
+                << "the main window takes no input";
+            close(Dialog);
+        }});
+        Trigger("aboutAction");
+        EXPECT_FALSE(Windows->aboutBox.isVisible()) << way;
+        EXPECT_TRUE(EditorHasFocus()) << way;
+    }
 }
 
 TEST_F(MainWindowTest, FontDialogStartsOnTheWorksheetFontAndOnlyAConfirmedChoiceCounts) {

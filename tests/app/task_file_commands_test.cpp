@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,8 +15,12 @@ namespace {
 
 class TaskFiles : public AppTest {
 protected:
-    void Open(const QString& Path) {
-        TModalAnswers answers({ChooseFile(Path)});
+    // Opens Path through the open dialog; over a filled worksheet the question is answered No.
+    void Open(const QString& Path, bool OverFilledWorksheet = false) {
+        std::vector<TModalAnswers::TAnswer> given;
+        if (OverFilledWorksheet) given.push_back(SaveQuestion(ClickButton(QMessageBox::No)));
+        given.push_back(ChooseFile(Path));
+        TModalAnswers answers(given);
         Trigger("openAction");
     }
 
@@ -39,7 +44,7 @@ TEST_F(TaskFiles, OpenTurnsEveryLineBreakIntoALineAndNamesTheFileInTheCaption) {
     for (const auto& [name, bytes] : files) {
         const QString path = PathOf(QString::fromLatin1(name));
         WriteBytes(path, bytes);
-        Open(path);
+        Open(path, !Worksheet().isEmpty());
         EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2\n\nz")) << name;
         EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 
@@ -69,7 +74,7 @@ TEST_F(TaskFiles, EmptyWorksheetAndEmptyFileMatch) {
     SaveAs(path);
     EXPECT_EQ(ReadBytes(path), "");
     SetWorksheet(QStringLiteral("x=1"));
-    Open(path);
+    Open(path, true);
     EXPECT_EQ(Worksheet(), QString());
 }
 
@@ -169,6 +174,80 @@ TEST_F(TaskFiles, OverwritingAnExistingFileIsAskedFirst) {
     EXPECT_EQ(Caption(), path);
 }
 
+TEST_F(TaskFiles, OpenOverAFilledWorksheetAsksFirst) {
+    const QString other = PathOf(QStringLiteral("other.tsk"));
+    WriteBytes(other, "y=2");
+    const QString typed = QStringLiteral("x=1\n/ typed by hand");
+    const QString saved = PathOf(QStringLiteral("saved.tsk"));
+    const std::tuple<const char*, std::vector<TModalAnswers::TAnswer>, QString> answers[] = {
+        {"Cancel", {SaveQuestion(ClickButton(QMessageBox::Cancel))}, typed},
+        {"Escape", {SaveQuestion(Press(Qt::Key_Escape))}, typed},
+        {"Yes, then a cancelled save dialog",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), Cancel()},
+         typed},
+        {"No", {SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(other)}, "y=2"},
+        {"Yes",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), ChooseFile(saved), ChooseFile(other)},
+         "y=2"},
+    };
+    for (const auto& [answer, given, after] : answers) {
+        SetWorksheet(typed);
+        {
+            TModalAnswers expected(given);
+            Trigger("openAction");
+        }
+        EXPECT_EQ(Worksheet(), after) << answer;
+        EXPECT_EQ(Caption(), after == typed ? QStringLiteral("Quenmar") : "Task: " + other)
+            << answer;
+        EXPECT_TRUE(EditorHasFocus()) << answer;
+    }
+    EXPECT_EQ(ReadBytes(saved), "x=1\r\n/ typed by hand") << "Yes saved the worksheet first";
+
+    // An empty worksheet, or one of blanks and line breaks, is replaced without a question.
+    SetWorksheet(QStringLiteral("  \n\n"));
+    Open(other);
+    EXPECT_EQ(Worksheet(), QStringLiteral("y=2"));
+}
+
+TEST_F(TaskFiles, FocusReturnsToTheEditorAfterANameTypedIntoTheOpenDialog) {
+    for (const char* name : {"alpha.tsk", "alpine.tsk", "beta.tsk"}) {
+        WriteBytes(PathOf(QString::fromLatin1(name)), "x=1");
+    }
+    {
+        // Typed key by key, so the name completion offers the files that begin alike.
+        TModalAnswers answers({[this](QWidget& Dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&Dialog);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(Folder.path());
+            auto* edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::qWait(200);  // the folder's listing arrives from a thread
+            QTest::keyClicks(edit, QStringLiteral("al"));
+            QTest::qWait(100);
+            QTest::keyClicks(edit, QStringLiteral("pha.tsk"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        Trigger("openAction");
+    }
+    ASSERT_EQ(Caption(), "Task: " + PathOf(QStringLiteral("alpha.tsk")));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no completion popup left behind";
+    EXPECT_TRUE(EditorHasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("+2"));
+    EXPECT_EQ(Worksheet(), QStringLiteral("+2x=1")) << "the next keystrokes go to the worksheet";
+}
+
+TEST_F(TaskFiles, ClearIsOneStepThatCtrlZTakesBack) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1\r\ny=2");
+    Open(path);
+    Click("clearButton");
+    EXPECT_EQ(Worksheet(), QString());
+    QTest::keyClick(&Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2"));
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+}
+
 TEST_F(TaskFiles, ClearKeepsTheFileNameSoSaveWritesAnEmptyFile) {
     const QString path = PathOf(QStringLiteral("a.tsk"));
     WriteBytes(path, "x=1\r\ny=2");
@@ -187,7 +266,7 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     SetWorksheet(QStringLiteral("edited"));
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
-        TModalAnswers answers({ChooseFile(missing),
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(missing),
                                ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
         Trigger("openAction");
     }
