@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
   xvfb xauth
+  # desktop-file-validate checks the program's desktop entry.
+  desktop-file-utils
   # Fuzz targets: clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable
   # stack traces.
   clang libclang-rt-dev llvm
