@@ -136,6 +136,7 @@ void MainWindow::createWidgets() {
     bannerSplitter->addWidget(worksheetEditor);
     bannerSplitter->setStretchFactor(0, 0);
     bannerSplitter->setStretchFactor(1, 1);
+    bannerSplitter->setMinimumHeight(BannerMinimumHeight());
     // The banner fills the splitter's height, which is final only once the window's layout ran.
     bannerSplitter->installEventFilter(this);
     clientLayout->addWidget(bannerSplitter, 1);
@@ -183,9 +184,15 @@ void MainWindow::createMenu() {
     fileMenu->setObjectName(QStringLiteral("fileMenu"));
     computeAction = addCommand(fileMenu, QStringLiteral("&Compute"),
                                QStringLiteral("computeAction"), &MainWindow::computeWorksheet);
-    // The keypad's Enter works as Return does; the menu shows the first two.
-    computeAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::Key_F9),
-                                 QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // The keypad's Enter works as Return does. A menu shows one shortcut of an entry, so the
+    // entry names the first two itself, after a tab.
+    const QList<QKeySequence> computeKeys = {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                             QKeySequence(Qt::Key_F9),
+                                             QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+    computeAction->setShortcuts(computeKeys);
+    computeAction->setText(
+        computeAction->text() + u'\t' + computeKeys[0].toString(QKeySequence::NativeText) +
+        QStringLiteral(", ") + computeKeys[1].toString(QKeySequence::NativeText));
     connect(computeButton, &QToolButton::clicked, computeAction, &QAction::trigger);
     fileMenu->addSeparator();
     addCommand(fileMenu, QStringLiteral("&Open"), QStringLiteral("openAction"),

@@ -111,8 +111,8 @@ TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
         for (const QKeySequence& key : action->shortcuts()) keys << key.toString();
         shortcuts << keys.join(u' ');
     }
-    EXPECT_EQ(entries, QStringList({"&Compute", "-", "&Open", "&Recent", "&Save", "S&ave As", "-",
-                                    "&E&xit"}));
+    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&Open", "&Recent", "&Save",
+                                    "S&ave As", "-", "&E&xit"}));
     EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+O", "", "Ctrl+S",
                                       "Ctrl+Shift+S", "", "Ctrl+Q"}));
     EXPECT_EQ(Child<QAction>("helpAction")->shortcut(), QKeySequence(Qt::Key_F1));
@@ -146,6 +146,8 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsFromTheEditor) {
     }
 }
 
+void ExpectBanner(const QImage& Banner, int Height);
+
 TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
     const QSize minimum = Window().minimumSizeHint();
     Window().showMaximized();
@@ -175,10 +177,11 @@ TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
         for (const QRect& other : places) EXPECT_FALSE(place.intersects(other)) << name;
         places << place;
     }
-    // The banner still fills the height left above the command bar.
+    // The banner still fills the height left above the command bar, its title whole.
     auto* banner = Child<QLabel>("banner");
     auto* splitter = Child<QSplitter>("bannerSplitter");
     EXPECT_TRUE(QTest::qWaitFor([&] { return banner->pixmap().height() == splitter->height(); }));
+    ExpectBanner(banner->pixmap().toImage(), splitter->height());
 }
 
 // Each of red, green and blue of column 29 - i is MulDiv(i, 192, 29).
@@ -199,6 +202,8 @@ void ExpectBanner(const QImage& Banner, int Height) {
         }
     }
     EXPECT_GT(white, 100) << "the white title";
+    EXPECT_GT(top, 0) << "the title's top shows";
+    EXPECT_LT(bottom, Height - 1) << "the title's foot shows";
     // Centred on the height and raised by 20 pixels.
     EXPECT_NEAR((top + bottom) / 2, Height / 2 - 20, 6);
 }
