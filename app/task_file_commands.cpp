@@ -1,4 +1,5 @@
-// The task-file commands of the main window: Open, Save, Save As and the question on closing.
+// The task-file commands of the main window: Open, File > Recent, Save, Save As, and the question
+// asked before a filled worksheet goes.
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
