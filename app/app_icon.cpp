@@ -49,10 +49,15 @@ QImage DrawIconImage(int Size) {
     return image;
 }
 
+QImage IconImageAt(int Size) {
+    if (Size <= 32) return DrawIconImage(Size);
+    const int drawn = Size % 32 == 0 ? 32 : 16;
+    return DrawIconImage(drawn).scaled(Size, Size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QIcon ApplicationIcon() {
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(DrawIconImage(32)));
-    icon.addPixmap(QPixmap::fromImage(DrawIconImage(16)));
+    for (const int size : IconSizes) icon.addPixmap(QPixmap::fromImage(IconImageAt(size)));
     return icon;
 }
 

@@ -2,6 +2,6 @@
 
 namespace quenmar {
 
-TApplicationWindows::TApplicationWindows() { Form1.SetSideWindows(HelpForm, AboutBox); }
+ApplicationWindows::ApplicationWindows() { mainWindow.setSideWindows(helpWindow, aboutBox); }
 
 }  // namespace quenmar

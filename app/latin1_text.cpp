@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "quenmar/exceptions.h"
+#include "quenmar/worksheet/task_file_format.h"
 
 namespace quenmar {
 
@@ -39,6 +40,24 @@ std::string TaskBytesOf(QStringView Text) {
 
 QString TextOfBytes(std::string_view Bytes) {
     return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+}
+
+QString EditorTextOfTaskBytes(std::string_view Bytes) {
+    bool endsWithBreak = false;
+    const std::vector<std::string> lines = SplitLines(Bytes, &endsWithBreak);
+    QString text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += u'\n';
+        text += TextOfBytes(lines[i]);
+    }
+    if (endsWithBreak) text += u'\n';
+    return text;
+}
+
+std::string TaskBytesOfEditorText(QStringView Text) {
+    bool endsWithBreak = false;
+    const std::vector<std::string> lines = SplitLines(TaskBytesOf(Text), &endsWithBreak);
+    return JoinLines(lines, endsWithBreak);
 }
 
 std::string ComputeBytesOf(QStringView Line) {

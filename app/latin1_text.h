@@ -17,6 +17,13 @@ std::string TaskBytesOf(QStringView Text);
 // Bytes as characters.
 QString TextOfBytes(std::string_view Bytes);
 
+// A task file's bytes as editor text: its lines, broken by the task files' rule, joined by "\n".
+QString EditorTextOfTaskBytes(std::string_view Bytes);
+
+// Editor text, lines joined by "\n", as a task file's bytes with CR LF between the lines. Raises
+// as TaskBytesOf does.
+std::string TaskBytesOfEditorText(QStringView Text);
+
 // A worksheet line's bytes for the Compute command. A character without a byte becomes "?",
 // which no expression accepts, so such a line fails rather than computing something else.
 std::string ComputeBytesOf(QStringView Line);

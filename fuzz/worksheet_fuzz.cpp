@@ -1,8 +1,8 @@
 // Arbitrary bytes as a worksheet (any byte, NUL and bytes from 128 up, CR and LF in every mix),
 // split into lines as a task file is and computed with a fresh parser. Only the engine's errors
-// may end the command, and the lines must come back as the window relies on: every line keeps its
-// text before the first colon, comments and empty lines get nothing appended, a computed line
-// gets " : " and a well-formed value, and nothing after a failing line is touched.
+// may end the command, and the lines must come back as the window relies on: a comment keeps its
+// whole text, every other line its text before the first colon, empty lines get nothing appended, a
+// computed line gets " : " and a well-formed value, and nothing after a failing line is touched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,9 +52,13 @@ bool IsResultText(std::string_view Text) {
 
 // Line as the command leaves it when it is reached, given the line it started from.
 void CheckComputedLine(const std::string& Original, const std::string& Line, bool Failed) {
+    if (quenmar::StripBlanks(Original).starts_with('/')) {
+        Check(Line == Original);
+        return;
+    }
     const std::string kept = quenmar::CutResult(Original);
     const std::string text = quenmar::StripBlanks(kept);
-    if (Failed || text.empty() || text[0] == '/') {
+    if (Failed || text.empty()) {
         Check(Line == kept);
         return;
     }

@@ -18,6 +18,8 @@ run_packages=(
 # locales: the sources from which the tests compile the locales they need with localedef.
 test_packages=(
   libgtest-dev pkg-config locales
+  # desktop-file-validate checks the program's desktop entry.
+  desktop-file-utils
 )
 # clang++, the libFuzzer and sanitizer runtimes, llvm-symbolizer for readable stack traces.
 fuzz_packages=(

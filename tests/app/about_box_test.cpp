@@ -1,3 +1,5 @@
+#include "about_box.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,27 +7,26 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "Pars_abo.h"
 #include "modal_answers.h"
 
 namespace quenmar {
 namespace {
 
 TEST(AboutBox, HasItsCaptionFixedSizeAndControls) {
-    TAboutBox box;
+    AboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Quenmar"));
     EXPECT_EQ(box.minimumSize(), QSize(473, 321));
     EXPECT_EQ(box.maximumSize(), QSize(473, 321));
     EXPECT_FALSE(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-    const auto* icon = box.findChild<QLabel*>(QStringLiteral("Image1"));
+    const auto* icon = box.findChild<QLabel*>(QStringLiteral("icon"));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->geometry(), QRect(0, 0, 54, 54));
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
-    const auto* picture = box.findChild<QLabel*>(QStringLiteral("Image2"));
+    const auto* picture = box.findChild<QLabel*>(QStringLiteral("aboutPicture"));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->geometry(), QRect(45, 0, 423, 280));
-    const auto* ok = box.findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+    const auto* ok = box.findChild<QToolButton*>(QStringLiteral("okButton"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->geometry(), QRect(402, 289, 65, 25));
     EXPECT_EQ(ok->text(), QStringLiteral("O&K"));
@@ -53,8 +54,9 @@ bool HoldsInk(const QImage& Picture, const QRect& Area) {
 }
 
 TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
-    TAboutBox box;
-    const QImage picture = box.findChild<QLabel*>(QStringLiteral("Image2"))->pixmap().toImage();
+    AboutBox box;
+    const QImage picture =
+        box.findChild<QLabel*>(QStringLiteral("aboutPicture"))->pixmap().toImage();
     ASSERT_EQ(picture.size(), QSize(423, 280));
     const QColor face = QApplication::palette().color(QPalette::Button);
     EXPECT_EQ(QColor(picture.pixel(0, 0)), face);
@@ -78,12 +80,12 @@ TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
 }
 
 TEST(AboutBox, OkAndTheCloseBoxEndTheModalShowingWithTheSamePicture) {
-    TAboutBox box;
-    auto* picture = box.findChild<QLabel*>(QStringLiteral("Image2"));
+    AboutBox box;
+    auto* picture = box.findChild<QLabel*>(QStringLiteral("aboutPicture"));
     const qint64 drawn = picture->pixmap().cacheKey();
     const std::vector<test::TModalAnswers::TAnswer> endings = {
         [](QWidget& Dialog) {
-            QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton1")),
+            QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("okButton")),
                               Qt::LeftButton);
         },
         [](QWidget& Dialog) { Dialog.close(); },

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QPlainTextEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -13,33 +14,37 @@
 
 #include "application_windows.h"
 
-// Readable QStrings in the messages of failed checks.
+// Readable QStrings and sizes in the messages of failed checks.
 inline void PrintTo(const QString& Text, std::ostream* Out) {
     *Out << '"' << Text.toStdString() << '"';
+}
+inline std::ostream& operator<<(std::ostream& Out, const QSize& Size) {
+    return Out << Size.width() << " x " << Size.height();
 }
 
 namespace quenmar::test {
 
-// A fresh start of the program per test: the three windows in their start-up order, the main
-// window shown, and a folder for task files.
+// A fresh start of the program per test, with no settings kept from earlier runs: the three
+// windows in their start-up order, the main window shown, and a folder for task files.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Folder.isValid());
-        Windows = std::make_unique<TApplicationWindows>();
-        Form().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+        QSettings().clear();
+        Windows = std::make_unique<ApplicationWindows>();
+        Window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window()));
     }
 
     void TearDown() override { Windows.reset(); }
 
-    TForm1& Form() { return Windows->Form1; }
-    QPlainTextEdit& Memo() { return *Child<QPlainTextEdit>("Memo1"); }
-    QString Caption() { return Form().windowTitle(); }
+    MainWindow& Window() { return Windows->mainWindow; }
+    QPlainTextEdit& Editor() { return *Child<QPlainTextEdit>("worksheetEditor"); }
+    QString Caption() { return Window().windowTitle(); }
 
     template <typename TWidget>
     TWidget* Child(const char* Name) {
-        auto* child = Form().findChild<TWidget*>(QString::fromLatin1(Name));
+        auto* child = Window().findChild<TWidget*>(QString::fromLatin1(Name));
         EXPECT_NE(child, nullptr) << Name;
         return child;
     }
@@ -49,14 +54,20 @@ protected:
     }
     void Trigger(const char* Action) { Child<QAction>(Action)->trigger(); }
 
-    void SetWorksheet(const QString& Text) { Memo().setPlainText(Text); }
+    void SetWorksheet(const QString& Text) { Editor().setPlainText(Text); }
     QString Worksheet() {
-        return Memo().document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+        return Editor().document()->toRawText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+
+    // Whether the editor has the keyboard focus, once the window that a closed dialog leaves
+    // behind has been activated again.
+    bool EditorHasFocus() {
+        return QTest::qWaitFor([this] { return Editor().hasFocus(); }, 2000);
     }
 
     QString PathOf(const QString& Name) { return Folder.filePath(Name); }
 
-    std::unique_ptr<TApplicationWindows> Windows;
+    std::unique_ptr<ApplicationWindows> Windows;
     QTemporaryDir Folder;
 };
 

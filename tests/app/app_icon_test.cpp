@@ -40,5 +40,34 @@ TEST(ApplicationIcon, ShowsRuledNotepaperWithARedMarginAtBothSizes) {
     EXPECT_TRUE(sizes.contains(QSize(16, 16)));
 }
 
+TEST(ApplicationIcon, LargerSizesEnlargeTheDrawnImagesPixelForPixel) {
+    const QImage small = DrawIconImage(16), large = DrawIconImage(32);
+    const std::pair<int, const QImage*> sizes[] = {{48, &small}, {64, &large}, {256, &large}};
+    for (const auto& [size, drawn] : sizes) {
+        const QImage image = IconImageAt(size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        const int factor = size / drawn->width();
+        for (int y = 0; y < size; y += 5) {
+            for (int x = 0; x < size; x += 3) {
+                ASSERT_EQ(image.pixel(x, y), drawn->pixel(x / factor, y / factor))
+                    << size << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(ApplicationIcon, DesktopImagesAreTheDrawingAtEverySize) {
+    // The committed images that `cmake --install` puts into the hicolor theme; when the drawing
+    // changes, the quenmar-render-icons target writes them again.
+    for (const int size : IconSizes) {
+        const QString path = QStringLiteral(QUENMAR_ICON_DIR "/quenmar-%1.png").arg(size);
+        const QImage installed(path);
+        ASSERT_FALSE(installed.isNull()) << path.toStdString();
+        EXPECT_EQ(installed.convertToFormat(QImage::Format_ARGB32),
+                  IconImageAt(size).convertToFormat(QImage::Format_ARGB32))
+            << path.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace quenmar

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,23 +12,6 @@ namespace {
 
 using ClosingQuestion = AppTest;
 
-// Records the question and answers it with Then.
-TModalAnswers::TAnswer Question(TModalAnswers::TAnswer Then) {
-    return [Then](QWidget& Dialog) {
-        auto* box = qobject_cast<QMessageBox*>(&Dialog);
-        ASSERT_NE(box, nullptr) << "the question was expected";
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
-        EXPECT_EQ(box->text(), QStringLiteral("Save the data?"));
-        EXPECT_EQ(box->icon(), QMessageBox::Question);
-        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
-        EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
-        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
-        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
-        Then(Dialog);
-    };
-}
-
 TEST_F(ClosingQuestion, IsAskedWheneverTheWorksheetHoldsMoreThanBlanksAndLineBreaks) {
     const std::pair<const char*, bool> cases[] = {
         {"", false},       {" ", false}, {"\n \n  ", false},
@@ -34,73 +19,82 @@ TEST_F(ClosingQuestion, IsAskedWheneverTheWorksheetHoldsMoreThanBlanksAndLineBre
         {"\tx", true},     {" x", true}, {"x", true},
     };
     for (const auto& [text, asked] : cases) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
             ->setPlainText(QString::fromLatin1(text));
         std::vector<TModalAnswers::TAnswer> answers;
-        if (asked) answers.push_back(Question(ClickButton(QMessageBox::No)));
+        if (asked) answers.push_back(SaveQuestion(ClickButton(QMessageBox::No)));
         {
             TModalAnswers expected(answers);
-            EXPECT_TRUE(windows.Form1.close()) << "\"" << text << "\"";
+            EXPECT_TRUE(windows.mainWindow.close()) << "\"" << text << "\"";
         }
-        EXPECT_FALSE(windows.Form1.isVisible());
+        EXPECT_FALSE(windows.mainWindow.isVisible());
     }
 }
 
 TEST_F(ClosingQuestion, IsAskedOnEveryWayOfClosing) {
-    const std::pair<const char*, std::function<void(TForm1&)>> ways[] = {
+    const std::pair<const char*, std::function<void(MainWindow&)>> ways[] = {
         {"Exit button",
-         [](TForm1& Form) {
-             QTest::mouseClick(Form.findChild<QPushButton*>(QStringLiteral("BitBtn1")),
+         [](MainWindow& Window) {
+             QTest::mouseClick(Window.findChild<QPushButton*>(QStringLiteral("exitButton")),
                                Qt::LeftButton);
          }},
         {"File menu",
-         [](TForm1& Form) { Form.findChild<QAction*>(QStringLiteral("Exit1"))->trigger(); }},
-        {"close box", [](TForm1& Form) { Form.close(); }},
+         [](MainWindow& Window) {
+             Window.findChild<QAction*>(QStringLiteral("exitAction"))->trigger();
+         }},
+        {"Ctrl+Q",
+         [](MainWindow& Window) {
+             QTest::keyClick(Window.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor")),
+                             Qt::Key_Q, Qt::ControlModifier);
+         }},
+        {"close box", [](MainWindow& Window) { Window.close(); }},
     };
     for (const auto& [way, close] : ways) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText("x=1");
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.mainWindow));
+        windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"))
+            ->setPlainText("x=1");
         {
-            TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
-            close(windows.Form1);
+            TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No))});
+            close(windows.mainWindow);
         }
-        EXPECT_FALSE(windows.Form1.isVisible()) << way;
+        EXPECT_FALSE(windows.mainWindow.isVisible()) << way;
     }
 }
 
-TEST_F(ClosingQuestion, EveryAnswerButYesClosesWithoutSaving) {
-    const std::pair<const char*, TModalAnswers::TAnswer> answers[] = {
-        {"No", ClickButton(QMessageBox::No)},
-        {"Escape", Press(Qt::Key_Escape)},
-        {"close box", [](QWidget& Dialog) { Dialog.close(); }},
+TEST_F(ClosingQuestion, NoClosesWithoutSavingAndEveryOtherWayOutKeepsTheWindowAndItsText) {
+    const std::tuple<const char*, std::vector<TModalAnswers::TAnswer>, bool> answers[] = {
+        {"No", {SaveQuestion(ClickButton(QMessageBox::No))}, true},
+        {"Cancel", {SaveQuestion(ClickButton(QMessageBox::Cancel))}, false},
+        {"Escape", {SaveQuestion(Press(Qt::Key_Escape))}, false},
+        {"the box's close button", {SaveQuestion([](QWidget& Dialog) { Dialog.close(); })}, false},
+        {"Yes, then a cancelled save dialog",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), Cancel()},
+         false},
+        {"Enter, then a cancelled save dialog",
+         {SaveQuestion(Press(Qt::Key_Return)), Cancel()},
+         false},
     };
-    for (const auto& [answer, given] : answers) {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->setPlainText("x=1");
+    for (const auto& [answer, given, closes] : answers) {
+        SetWorksheet(QStringLiteral("x=1\n/ typed by hand"));
         {
-            TModalAnswers expected({Question(given)});
-            EXPECT_TRUE(windows.Form1.close()) << answer;
+            TModalAnswers expected(given);
+            EXPECT_EQ(Window().close(), closes) << answer;
         }
-        EXPECT_FALSE(windows.Form1.isVisible()) << answer;
+        EXPECT_EQ(Window().isVisible(), !closes) << answer;
+        EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ typed by hand")) << answer;
+        EXPECT_EQ(Caption(), QStringLiteral("Quenmar")) << answer;
+        if (!closes) {
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << answer;
+            EXPECT_TRUE(EditorHasFocus()) << answer << ": the editor has the focus again";
+        }
+        Window().show();
     }
-    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
-}
-
-TEST_F(ClosingQuestion, EnterAnswersYesAndACancelledDialogSavesNothing) {
-    SetWorksheet(QStringLiteral("x=1"));
-    {
-        TModalAnswers answers({Question(Press(Qt::Key_Return)), Cancel()});
-        EXPECT_TRUE(Form().close());
-    }
-    EXPECT_FALSE(Form().isVisible());
-    EXPECT_TRUE(QDir(Folder.path()).isEmpty());
+    EXPECT_TRUE(QDir(Folder.path()).isEmpty()) << "nothing was saved";
 }
 
 TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
@@ -108,24 +102,24 @@ TEST_F(ClosingQuestion, YesSavesThroughTheDialogPresetWithTheTaskFile) {
     WriteBytes(opened, "x=1");
     {
         TModalAnswers answers({ChooseFile(opened)});
-        Trigger("Open1");
+        Trigger("openAction");
     }
     SetWorksheet(QStringLiteral("x=2\ny=3"));
     const QString chosen = PathOf(QStringLiteral("b.tsk"));
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::Yes)), [&](QWidget& Dialog) {
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::Yes)), [&](QWidget& Dialog) {
                                    auto* edit =
                                        Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                                    ASSERT_NE(edit, nullptr);
                                    EXPECT_EQ(edit->text(), QStringLiteral("a.tsk"));
                                    ChooseFile(chosen)(Dialog);
                                }});
-        EXPECT_TRUE(Form().close());
+        EXPECT_TRUE(Window().close());
     }
     EXPECT_EQ(ReadBytes(chosen), "x=2\r\ny=3");
     EXPECT_EQ(ReadBytes(opened), "x=1");
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened) << "the state is not changed";
-    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Window().isVisible());
 }
 
 TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
@@ -133,7 +127,7 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
     WriteBytes(blocker, "not a folder");
     SetWorksheet(QStringLiteral("x=1"));
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::Yes)),
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::Yes)),
                                [&](QWidget& Dialog) {
                                    qobject_cast<QFileDialog*>(&Dialog)->setDirectory(Folder.path());
                                    auto* edit =
@@ -143,14 +137,14 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
                                },
                                ExpectError(QStringLiteral("Cannot create file ") + blocker +
                                            QStringLiteral("/x.tsk."))});
-        EXPECT_FALSE(Form().close());
+        EXPECT_FALSE(Window().close());
     }
-    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Window().isVisible());
     {
-        TModalAnswers answers({Question(ClickButton(QMessageBox::No))});
-        EXPECT_TRUE(Form().close());
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No))});
+        EXPECT_TRUE(Window().close());
     }
-    EXPECT_FALSE(Form().isVisible());
+    EXPECT_FALSE(Window().isVisible());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ protected:
         SetRandomSeed(0);
     }
 
-    void ComputeWorksheet() { Click("SpeedButton1"); }
+    void ComputeWorksheet() { Click("computeButton"); }
 
     // Computes a worksheet whose line fails and returns the error display's text.
     QString ComputeFailing() {
@@ -60,11 +60,11 @@ TEST_F(Compute, TheExamplesGiveTheirDocumentedResults) {
         "exp(1) : 2.71828182845905",
         "sin(cos(exp(-0.3))) : 0.672747920461859",
     };
-    Click("SpeedButton2");
-    Child<QWidget>("BitBtn1")->setFocus();
+    Click("showExamplesButton");
+    Child<QWidget>("exitButton")->setFocus();
     ComputeWorksheet();
     EXPECT_EQ(Worksheet().split('\n'), computed);
-    EXPECT_TRUE(Memo().hasFocus()) << "the editor gets the focus back";
+    EXPECT_TRUE(EditorHasFocus()) << "the editor gets the focus back";
 
     // Computed again, only the two random lines change.
     ComputeWorksheet();
@@ -82,7 +82,7 @@ TEST_F(Compute, TheExamplesGiveTheirDocumentedResults) {
 TEST_F(Compute, VariablesLastForTheWholeRun) {
     SetWorksheet(QStringLiteral("a1=7"));
     ComputeWorksheet();
-    Click("SpeedButton3");
+    Click("clearButton");
     SetWorksheet(QStringLiteral("a1*2"));
     ComputeWorksheet();
     EXPECT_EQ(Worksheet(), QStringLiteral("a1*2 : 14"));
@@ -90,17 +90,18 @@ TEST_F(Compute, VariablesLastForTheWholeRun) {
 
 TEST_F(Compute, AFailingLineEndsTheCommandKeepsEarlierResultsAndGetsTheCaret) {
     SetWorksheet(QStringLiteral("x=2\ny=x*3 : 99\nq+1 : 5\nz=1 : 7\n/ note: kept"));
-    Memo().moveCursor(QTextCursor::End);
+    Editor().moveCursor(QTextCursor::End);
     EXPECT_EQ(ComputeFailing(), QStringLiteral("Error parsing expression:\nQ\n1."));
     EXPECT_EQ(Worksheet(), QStringLiteral("x=2 : 2\ny=x*3 : 6\nq+1\nz=1 : 7\n/ note: kept"));
-    EXPECT_EQ(Memo().textCursor().blockNumber(), 2);
-    EXPECT_EQ(Memo().textCursor().positionInBlock(), 0);
+    EXPECT_EQ(Editor().textCursor().blockNumber(), 2);
+    EXPECT_EQ(Editor().textCursor().positionInBlock(), 0);
 }
 
 TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {
     const std::pair<const char*, const char*> cases[] = {
         {"1x=5", "1X."},
-        {"=5", ""},
+        {"=5", "Missing variable name."},
+        {"=", "Missing variable name."},
         {"1/0", "Floating point division by zero."},
         {"7 mod 0", "Division by zero."},
         {"sqrt(-1)", "Invalid floating point operation."},
@@ -112,10 +113,33 @@ TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {
     }
 }
 
-TEST_F(Compute, CharactersOutsideTheTaskFileBytesSurvive) {
-    SetWorksheet(QStringLiteral("/ price in \u20AC: old\n/ no\u00A0break : old\nx=1 : 0"));
+TEST_F(Compute, CommentsKeepTheirWholeTextWhileOtherLinesLoseTheirOldResult) {
+    SetWorksheet(
+        QStringLiteral("/ note: prices from the 2024 list\n  / indented: a:b : c\na:=5\nx=2 : 7"));
     ComputeWorksheet();
-    EXPECT_EQ(Worksheet(), QStringLiteral("/ price in \u20AC\n/ no\u00A0break\nx=1 : 1"));
+    EXPECT_EQ(Worksheet(), QStringLiteral("/ note: prices from the 2024 list\n"
+                                          "  / indented: a:b : c\na : 0\nx=2 : 2"));
+}
+
+TEST_F(Compute, CtrlReturnAndF9ComputeFromTheEditor) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_Return, Qt::ControlModifier},
+        {Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {Qt::Key_F9, Qt::NoModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
+        SetWorksheet(QStringLiteral("6*7"));
+        Editor().moveCursor(QTextCursor::End);
+        QTest::keyClick(&Editor(), key, modifiers);
+        EXPECT_EQ(Worksheet(), QStringLiteral("6*7 : 42")) << "key " << key << ": no line break";
+    }
+}
+
+TEST_F(Compute, CharactersOutsideTheTaskFileBytesSurvive) {
+    const QString comments = QStringLiteral("/ price in \u20AC: old\n/ no\u00A0break : old\n");
+    SetWorksheet(comments + QStringLiteral("x=1 : \u20AC"));
+    ComputeWorksheet();
+    EXPECT_EQ(Worksheet(), comments + QStringLiteral("x=1 : 1"));
 
     // In a formula such a character is an error, never silently dropped or replaced.
     SetWorksheet(QStringLiteral("y=2\u20AC : 5"));
@@ -131,17 +155,18 @@ TEST_F(Compute, ResultsUseTheDecimalSeparatorOfTheLocale) {
 
     // The settings are read again when the system announces a change.
     QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(&Form(), &change);
-    const QString system = QLocale::system().decimalPoint();
+    QApplication::sendEvent(&Window(), &change);
     ComputeWorksheet();
-    EXPECT_EQ(Worksheet(), QStringLiteral("1/4 : 0") + (system.size() == 1 ? system : ".") + "25");
+    EXPECT_EQ(Worksheet(), QStringLiteral("1/4 : 0") +
+                               QChar::fromLatin1(ReadSystemDecimalSeparator()) +
+                               QStringLiteral("25"));
 }
 
 TEST_F(Compute, OneUndoTakesTheWholeComputationBack) {
     SetWorksheet(QStringLiteral("x=1\ny=2"));
     ComputeWorksheet();
     ASSERT_EQ(Worksheet(), QStringLiteral("x=1 : 1\ny=2 : 2"));
-    Memo().undo();
+    Editor().undo();
     EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2"));
 }
 

@@ -1,3 +1,5 @@
+#include "help_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -5,18 +7,16 @@
 #include <QListWidget>
 #include <QTest>
 
-#include "Pars_hlp.h"
-
 namespace quenmar {
 namespace {
 
-QListWidget& List(THelpForm& Form) {
-    return *Form.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+QListWidget& List(HelpWindow& Window) {
+    return *Window.findChild<QListWidget*>(QStringLiteral("helpList"));
 }
 
 TEST(HelpWindow, ListsTheThirtyTwoHelpLines) {
-    THelpForm form;
-    QListWidget& list = List(form);
+    HelpWindow window;
+    QListWidget& list = List(window);
     ASSERT_EQ(list.count(), 32);
 
     // The fixed lines, by number, with their blanks.
@@ -63,12 +63,12 @@ TEST(HelpWindow, ListsTheThirtyTwoHelpLines) {
 }
 
 TEST(HelpWindow, HasItsCaptionPlaceFontAndRowHeight) {
-    THelpForm form;
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("HELP"));
-    EXPECT_TRUE(form.isHidden()) << "the help window starts hidden";
-    EXPECT_EQ(form.pos(), QPoint(162, 108));
+    HelpWindow window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("HELP"));
+    EXPECT_TRUE(window.isHidden()) << "the help window starts hidden";
+    EXPECT_EQ(window.pos(), QPoint(162, 108));
 
-    QListWidget& list = List(form);
+    QListWidget& list = List(window);
     EXPECT_EQ(list.selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list.frameShape(), QFrame::NoFrame);
     EXPECT_EQ(list.palette().color(QPalette::Base),
@@ -77,9 +77,9 @@ TEST(HelpWindow, HasItsCaptionPlaceFontAndRowHeight) {
     EXPECT_TRUE(font.fixedPitch());
     EXPECT_EQ(font.pixelSize(), 13);
 
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    EXPECT_EQ(list.geometry(), form.rect()) << "the list fills the window";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(list.geometry(), window.rect()) << "the list fills the window";
     for (int row : {0, 15, 31}) EXPECT_EQ(list.visualItemRect(list.item(row)).height(), 16);
 }
 

@@ -15,76 +15,54 @@
 namespace quenmar::test {
 namespace {
 
-const QStringList Examples = {
-    "x=1+2*sin(0.7)",
-    "y=100",
-    "z=x+y",
-    "/ some comment if needed",
-    "y=x*10",
-    "x=",
-    "a1=Ln(10)",
-    "a2=Log2(10)",
-    "a3=Log10(10)",
-    "a4=LogN(10,100)",
-    "a5=IntPower(2,3)",
-    "a6=Power(2.1,3.4)",
-    "/ argument for sin, cos, tan, cotan in radians, so sin(90 deg) is",
-    "sin(90 * 2*Pi/360)",
-    "Min(1,2)",
-    "Max(1,2)",
-    "Abs(-1)",
-    "Trunc(5.789)",
-    "Int(5.7)",
-    "Sqr(4)",
-    "Sqrt(4)",
-    "RANDOM(1)",
-    "Rnd(100)",
-    "exp(1)",
-    "sin(cos(exp(-0.3)))",
-};
+// The bundled example worksheet, which "Show examples" appends.
+QStringList Examples() {
+    return QString::fromLatin1(ReadBytes(QStringLiteral(QUENMAR_EXAMPLES_FILE)))
+        .split(QStringLiteral("\r\n"));
+}
 
-using MainWindow = AppTest;
+using MainWindowTest = AppTest;
 
-TEST_F(MainWindow, HasItsCaptionSizesAndButtons) {
+TEST_F(MainWindowTest, HasItsCaptionSizesAndButtons) {
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
-    EXPECT_EQ(Form().centralWidget()->size(), QSize(590, 351));
+    EXPECT_EQ(Window().centralWidget()->size(), QSize(590, 351));
 
-    auto* panel1 = Child<QWidget>("Panel1");
-    EXPECT_EQ(panel1->geometry(), QRect(0, 310, 590, 41));
+    auto* commandBar = Child<QWidget>("commandBar");
+    EXPECT_EQ(commandBar->geometry(), QRect(0, 310, 590, 41));
     const std::tuple<const char*, const char*, QRect> buttons[] = {
-        {"SpeedButton1", "&Compute", QRect(35, 8, 105, 25)},
-        {"SpeedButton2", "&Show examples", QRect(159, 8, 105, 25)},
-        {"SpeedButton3", "C&lear", QRect(280, 8, 105, 25)},
+        {"computeButton", "&Compute", QRect(35, 8, 105, 25)},
+        {"showExamplesButton", "&Show examples", QRect(159, 8, 105, 25)},
+        {"clearButton", "C&lear", QRect(280, 8, 105, 25)},
     };
     for (const auto& [name, caption, place] : buttons) {
         auto* button = Child<QToolButton>(name);
-        EXPECT_EQ(button->parentWidget(), panel1);
+        EXPECT_EQ(button->parentWidget(), commandBar);
         EXPECT_EQ(button->text(), QString::fromLatin1(caption));
         EXPECT_EQ(button->geometry(), place) << name;
         EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << name;
     }
-    auto* panel2 = Child<QWidget>("Panel2");
-    EXPECT_EQ(panel2->width(), 103);
-    EXPECT_EQ(panel2->geometry().right(), panel1->width() - 2) << "along the right edge";
-    auto* exit = Child<QPushButton>("BitBtn1");
-    EXPECT_EQ(exit->parentWidget(), panel2);
+    auto* exitPanel = Child<QWidget>("exitPanel");
+    EXPECT_EQ(exitPanel->width(), 103);
+    EXPECT_EQ(exitPanel->geometry().right(), commandBar->width() - 2) << "along the right edge";
+    auto* exit = Child<QPushButton>("exitButton");
+    EXPECT_EQ(exit->parentWidget(), exitPanel);
     EXPECT_EQ(exit->text(), QStringLiteral("E&xit"));
     EXPECT_EQ(exit->geometry(), QRect(15, 7, 75, 25));
     EXPECT_FALSE(exit->icon().isNull());
 }
 
-TEST_F(MainWindow, WorksheetEditorIsMonospacedUnwrappedScrollableAndFocused) {
-    QPlainTextEdit& memo = Memo();
-    const QFontInfo font(memo.font());
+TEST_F(MainWindowTest, WorksheetEditorIsMonospacedUnwrappedScrollableAndFocused) {
+    QPlainTextEdit& editor = Editor();
+    const QFontInfo font(editor.font());
     EXPECT_TRUE(font.fixedPitch());
     EXPECT_EQ(font.pixelSize(), 13);
-    EXPECT_EQ(memo.lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(memo.toPlainText().isEmpty());
-    Form().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
-    EXPECT_EQ(QApplication::focusWidget(), &memo);
+    EXPECT_EQ(editor.lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(editor.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(editor.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(editor.toPlainText().isEmpty());
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
 }
 
 TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
@@ -95,17 +73,18 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
     QApplication::setPalette(greying);
     const QColor highlight = greying.color(QPalette::Active, QPalette::Highlight);
     {
-        TApplicationWindows windows;
-        windows.Form1.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.Form1));
-        auto* memo = windows.Form1.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
-        memo->setPlainText(QStringLiteral("WWWWWWWWWW"));
-        memo->selectAll();
-        windows.Form1.findChild<QAction*>(QStringLiteral("Help1"))->trigger();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.HelpForm));
-        ASSERT_FALSE(windows.Form1.isActiveWindow());
+        ApplicationWindows windows;
+        windows.mainWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows.mainWindow));
+        auto* editor =
+            windows.mainWindow.findChild<QPlainTextEdit*>(QStringLiteral("worksheetEditor"));
+        editor->setPlainText(QStringLiteral("WWWWWWWWWW"));
+        editor->selectAll();
+        windows.mainWindow.findChild<QAction*>(QStringLiteral("helpAction"))->trigger();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&windows.helpWindow));
+        ASSERT_FALSE(windows.mainWindow.isActiveWindow());
 
-        const QImage view = memo->viewport()->grab().toImage();
+        const QImage view = editor->viewport()->grab().toImage();
         bool shown = false;
         for (int x = 0; x < view.width() && !shown; ++x) {
             for (int y = 0; y < 20 && !shown; ++y) shown = QColor(view.pixel(x, y)) == highlight;
@@ -115,22 +94,94 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
     QApplication::setPalette(platform);
 }
 
-TEST_F(MainWindow, MenuBarHoldsTheEntriesWithTheirMnemonicsAndNoShortcuts) {
+TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
     QStringList bar;
-    for (QAction* action : Form().menuBar()->actions()) bar << action->text();
+    for (QAction* action : Window().menuBar()->actions()) bar << action->text();
     EXPECT_EQ(bar, QStringList({"&File", "F&ont", "&Help", "&About"}));
-    for (const char* command : {"Font1", "Help1", "About1"}) {
+    for (const char* command : {"fontAction", "helpAction", "aboutAction"}) {
         EXPECT_EQ(Child<QAction>(command)->menu(), nullptr)
             << command << " is a command on the bar";
     }
-    auto* file = Child<QMenu>("File1");
+    auto* file = Child<QMenu>("fileMenu");
     QStringList entries;
+    QStringList shortcuts;
     for (QAction* action : file->actions()) {
         entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        EXPECT_TRUE(action->shortcut().isEmpty());
+        QStringList keys;
+        for (const QKeySequence& key : action->shortcuts()) keys << key.toString();
+        shortcuts << keys.join(u' ');
     }
-    EXPECT_EQ(entries, QStringList({"&Open", "&Save", "S&ave As", "-", "&E&xit"}));
-    EXPECT_EQ(QKeySequence::mnemonic(Child<QAction>("Exit1")->text()), QKeySequence("Alt+E"));
+    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&Open", "&Recent", "&Save",
+                                    "S&ave As", "-", "&E&xit"}));
+    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+O", "", "Ctrl+S",
+                                      "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    EXPECT_EQ(Child<QAction>("helpAction")->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_TRUE(Child<QAction>("fontAction")->shortcut().isEmpty());
+    EXPECT_EQ(QKeySequence::mnemonic(Child<QAction>("exitAction")->text()), QKeySequence("Alt+E"));
+}
+
+TEST_F(MainWindowTest, ShortcutsReachTheirCommandsFromTheEditor) {
+    QTest::keyClick(&Editor(), Qt::Key_F1);
+    EXPECT_TRUE(Windows->helpWindow.isVisible()) << "F1";
+    Windows->helpWindow.hide();
+    Window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+
+    const std::pair<QKeyCombination, const char*> commands[] = {
+        {Qt::CTRL | Qt::Key_O, "openDialog"},
+        {Qt::CTRL | Qt::Key_S, "saveDialog"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_S, "saveDialog"},
+    };
+    for (const auto& [key, dialog] : commands) {
+        QString shown;
+        {
+            TModalAnswers answers({[&shown](QWidget& Dialog) {
+                shown = Dialog.objectName();
+                Cancel()(Dialog);
+            }});
+            QTest::keyClick(&Editor(), key.key(), key.keyboardModifiers());
+        }
+        EXPECT_EQ(shown, QString::fromLatin1(dialog)) << QKeySequence(key).toString().toStdString();
+        EXPECT_TRUE(EditorHasFocus());
+    }
+}
+
+void ExpectBanner(const QImage& Banner, int Height);
+
+TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
+    const QSize minimum = Window().minimumSizeHint();
+    Window().showMaximized();
+    QTest::qWait(100);
+    Window().resize(1600, 1200);  // the offscreen screen may be small: enlarge in any case
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().height() > minimum.height() + 300; }));
+    Window().showNormal();
+    QTest::qWait(100);
+    EXPECT_EQ(Window().minimumSizeHint(), minimum) << "an enlargement left no bigger minimum";
+    Window().resize(minimum);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().size() == minimum; })) << Window().size();
+    Window().resize(10, 10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window().size() == minimum; }))
+        << "no smaller than the minimum: " << Window().size();
+
+    // At the minimum every button lies whole inside the command bar and none covers another.
+    auto* commandBar = Child<QWidget>("commandBar");
+    const QRect inside = commandBar->contentsRect();
+    EXPECT_EQ(commandBar->mapTo(&Window(), QPoint(0, commandBar->height())).y(), Window().height())
+        << "the command bar is at the window's bottom";
+    QList<QRect> places;
+    for (const char* name : {"computeButton", "showExamplesButton", "clearButton", "exitButton"}) {
+        auto* button = Child<QWidget>(name);
+        ASSERT_TRUE(button->isVisible()) << name;
+        const QRect place(button->mapTo(commandBar, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(inside.contains(place)) << name;
+        for (const QRect& other : places) EXPECT_FALSE(place.intersects(other)) << name;
+        places << place;
+    }
+    // The banner still fills the height left above the command bar, its title whole.
+    auto* banner = Child<QLabel>("banner");
+    auto* splitter = Child<QSplitter>("bannerSplitter");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->pixmap().height() == splitter->height(); }));
+    ExpectBanner(banner->pixmap().toImage(), splitter->height());
 }
 
 // Each of red, green and blue of column 29 - i is MulDiv(i, 192, 29).
@@ -151,16 +202,18 @@ void ExpectBanner(const QImage& Banner, int Height) {
         }
     }
     EXPECT_GT(white, 100) << "the white title";
+    EXPECT_GT(top, 0) << "the title's top shows";
+    EXPECT_LT(bottom, Height - 1) << "the title's foot shows";
     // Centred on the height and raised by 20 pixels.
     EXPECT_NEAR((top + bottom) / 2, Height / 2 - 20, 6);
 }
 
-TEST_F(MainWindow, BannerIsRebuiltThirtyWideAtEveryResize) {
-    auto* banner = Child<QLabel>("Image1");
-    auto* splitter = Child<QSplitter>("Splitter1");
+TEST_F(MainWindowTest, BannerIsRebuiltThirtyWideAtEveryResize) {
+    auto* banner = Child<QLabel>("banner");
+    auto* splitter = Child<QSplitter>("bannerSplitter");
     EXPECT_EQ(splitter->handleWidth(), 4);
     EXPECT_EQ(splitter->widget(0), banner);
-    EXPECT_EQ(splitter->widget(1), &Memo());
+    EXPECT_EQ(splitter->widget(1), &Editor());
     EXPECT_EQ(banner->width(), 30);
     ExpectBanner(banner->pixmap().toImage(), splitter->height());
 
@@ -169,14 +222,14 @@ TEST_F(MainWindow, BannerIsRebuiltThirtyWideAtEveryResize) {
     EXPECT_EQ(banner->width(), 120);
     EXPECT_EQ(banner->pixmap().width(), 30);
 
-    Form().resize(700, 500);
-    QTRY_COMPARE(banner->pixmap().height(), splitter->height());
+    Window().resize(700, 500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner->pixmap().height() == splitter->height(); }));
     EXPECT_EQ(banner->width(), 30);
     ExpectBanner(banner->pixmap().toImage(), splitter->height());
 }
 
-TEST_F(MainWindow, SplitterKeepsThirtyPixelsOnEitherSide) {
-    auto* splitter = Child<QSplitter>("Splitter1");
+TEST_F(MainWindowTest, SplitterKeepsThirtyPixelsOnEitherSide) {
+    auto* splitter = Child<QSplitter>("bannerSplitter");
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
     splitter->setSizes({0, total});
     EXPECT_EQ(splitter->sizes().value(0), 30);
@@ -184,36 +237,40 @@ TEST_F(MainWindow, SplitterKeepsThirtyPixelsOnEitherSide) {
     EXPECT_EQ(splitter->sizes().value(1), 30);
 }
 
-TEST_F(MainWindow, ShowExamplesAppendsTheListWithTheCaretAtTheTop) {
-    Click("SpeedButton2");
-    EXPECT_EQ(Worksheet(), Examples.join('\n'));
-    EXPECT_EQ(Memo().textCursor().position(), 0);
-    EXPECT_FALSE(Memo().textCursor().hasSelection());
+TEST_F(MainWindowTest, ShowExamplesAppendsTheListWithTheCaretAtTheTop) {
+    const QStringList examples = Examples();
+    ASSERT_EQ(examples.size(), 25);
+    EXPECT_EQ(examples.first(), QStringLiteral("x=1+2*sin(0.7)"));
+    EXPECT_EQ(examples.last(), QStringLiteral("sin(cos(exp(-0.3)))"));
+    Click("showExamplesButton");
+    EXPECT_EQ(Worksheet(), examples.join('\n'));
+    EXPECT_EQ(Editor().textCursor().position(), 0);
+    EXPECT_FALSE(Editor().textCursor().hasSelection());
 
-    Memo().moveCursor(QTextCursor::End);
-    Click("SpeedButton2");
-    EXPECT_EQ(Worksheet(), (Examples + Examples).join('\n'));
-    EXPECT_EQ(Memo().textCursor().position(), 0);
+    Editor().moveCursor(QTextCursor::End);
+    Click("showExamplesButton");
+    EXPECT_EQ(Worksheet(), (examples + examples).join('\n'));
+    EXPECT_EQ(Editor().textCursor().position(), 0);
 }
 
-TEST_F(MainWindow, ShowExamplesKeepsExistingLinesAbove) {
+TEST_F(MainWindowTest, ShowExamplesKeepsExistingLinesAbove) {
     for (const QString& before : {QStringLiteral("a=1\nb=2"), QStringLiteral("a=1\nb=2\n")}) {
         SetWorksheet(before);
-        Click("SpeedButton2");
-        EXPECT_EQ(Worksheet(), (QStringList({"a=1", "b=2"}) + Examples).join('\n'))
+        Click("showExamplesButton");
+        EXPECT_EQ(Worksheet(), (QStringList({"a=1", "b=2"}) + Examples()).join('\n'))
             << before.toStdString();
     }
 }
 
-TEST_F(MainWindow, HelpShowsOneModelessWindowAgainAndAgain) {
-    QWidget& help = Windows->HelpForm;
+TEST_F(MainWindowTest, HelpShowsOneModelessWindowAgainAndAgain) {
+    QWidget& help = Windows->helpWindow;
     EXPECT_FALSE(help.isVisible());
-    Trigger("Help1");
+    Trigger("helpAction");
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    auto* list = help.findChild<QListWidget*>(QStringLiteral("ListBox1"));
+    auto* list = help.findChild<QListWidget*>(QStringLiteral("helpList"));
     list->setCurrentRow(9);
-    Trigger("Help1");
+    Trigger("helpAction");
     int helpWindows = 0;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         helpWindows += window->windowTitle() == QStringLiteral("HELP");
@@ -222,26 +279,45 @@ TEST_F(MainWindow, HelpShowsOneModelessWindowAgainAndAgain) {
 
     help.close();
     EXPECT_FALSE(help.isVisible());
-    Trigger("Help1");
+    Trigger("helpAction");
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(list->currentRow(), 9) << "shown again unchanged";
-    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(Window().isVisible());
+
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible()) << "Escape closes the help window";
+    Trigger("helpAction");
+    EXPECT_EQ(list->currentRow(), 9);
 }
 
-TEST_F(MainWindow, AboutIsModalAndReturnsWhenClosed) {
-    TModalAnswers answers({[this](QWidget& Dialog) {
-        EXPECT_EQ(&Dialog, &Windows->AboutBox);
-        EXPECT_EQ(QApplication::activeModalWidget(), &Dialog) << "the main window takes no input";
-        QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("SpeedButton1")),
-                          Qt::LeftButton);
-    }});
-    Trigger("About1");
-    EXPECT_FALSE(Windows->AboutBox.isVisible());
+TEST_F(MainWindowTest, AboutIsModalAndClosesWithOkEnterOrEscape) {
+    const std::pair<const char*, TModalAnswers::TAnswer> closings[] = {
+        {"O&K",
+         [](QWidget& Dialog) {
+             QTest::mouseClick(Dialog.findChild<QToolButton*>(QStringLiteral("okButton")),
+                               Qt::LeftButton);
+         }},
+        {"Return", Press(Qt::Key_Return)},
+        {"Enter", Press(Qt::Key_Enter)},
+        {"Escape", Press(Qt::Key_Escape)},
+    };
+    for (const auto& [way, close] : closings) {
+        TModalAnswers answers({[&](QWidget& Dialog) {
+            EXPECT_EQ(&Dialog, &Windows->aboutBox);
+            EXPECT_EQ(QApplication::activeModalWidget(), &Dialog)
+                << "the main window takes no input";
+            close(Dialog);
+        }});
+        Trigger("aboutAction");
+        EXPECT_FALSE(Windows->aboutBox.isVisible()) << way;
+        EXPECT_TRUE(EditorHasFocus()) << way;
+    }
 }
 
-TEST_F(MainWindow, FontDialogStartsOnTheWorksheetFontAndOnlyAConfirmedChoiceCounts) {
-    const QFont original = Memo().font();
-    const QFont helpFont = Windows->HelpForm.findChild<QListWidget*>("ListBox1")->font();
+TEST_F(MainWindowTest, FontDialogStartsOnTheWorksheetFontAndOnlyAConfirmedChoiceCounts) {
+    const QFont original = Editor().font();
+    const QFont helpFont = Windows->helpWindow.findChild<QListWidget*>("helpList")->font();
     QFont chosen(QStringLiteral("DejaVu Sans"), 14);
     chosen.setItalic(true);
 
@@ -254,9 +330,9 @@ TEST_F(MainWindow, FontDialogStartsOnTheWorksheetFontAndOnlyAConfirmedChoiceCoun
             fonts->setCurrentFont(chosen);
             fonts->reject();
         }});
-        Trigger("Font1");
+        Trigger("fontAction");
     }
-    EXPECT_EQ(Memo().font(), original);
+    EXPECT_EQ(Editor().font(), original);
 
     {
         TModalAnswers answers({[&](QWidget& Dialog) {
@@ -265,20 +341,19 @@ TEST_F(MainWindow, FontDialogStartsOnTheWorksheetFontAndOnlyAConfirmedChoiceCoun
             fonts->setCurrentFont(chosen);
             fonts->accept();
         }});
-        Trigger("Font1");
+        Trigger("fontAction");
     }
-    EXPECT_EQ(QFontInfo(Memo().font()).family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(Memo().font().pointSize(), 14);
-    EXPECT_TRUE(Memo().font().italic());
-    EXPECT_EQ(Windows->HelpForm.findChild<QListWidget*>("ListBox1")->font(), helpFont);
+    EXPECT_EQ(QFontInfo(Editor().font()).family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(Editor().font().pointSize(), 14);
+    EXPECT_TRUE(Editor().font().italic());
+    EXPECT_EQ(Windows->helpWindow.findChild<QListWidget*>("helpList")->font(), helpFont);
 }
 
-TEST_F(MainWindow, DecimalSeparatorIsReadAgainWhenTheLocaleChanges) {
-    const QString system = QLocale::system().decimalPoint();
-    const char expected = system.size() == 1 ? system[0].toLatin1() : '.';
+TEST_F(MainWindowTest, DecimalSeparatorIsReadAgainWhenTheLocaleChanges) {
+    const char expected = ReadSystemDecimalSeparator();
     SetDecimalSeparator(expected == ',' ? '.' : ',');
     QEvent change(QEvent::LocaleChange);
-    QApplication::sendEvent(&Form(), &change);
+    QApplication::sendEvent(&Window(), &change);
     EXPECT_EQ(DecimalSeparator(), expected);
 }
 

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace quenmar::test {
@@ -102,6 +103,22 @@ TModalAnswers::TAnswer Record(TShownMessage* Shown, TModalAnswers::TAnswer Then)
         } else {
             ADD_FAILURE() << "a message box was expected";
         }
+        Then(Dialog);
+    };
+}
+
+TModalAnswers::TAnswer SaveQuestion(TModalAnswers::TAnswer Then) {
+    return [Then](QWidget& Dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&Dialog);
+        ASSERT_NE(box, nullptr) << "the question was expected";
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
+        EXPECT_EQ(box->text(), QStringLiteral("Save the data?"));
+        EXPECT_EQ(box->icon(), QMessageBox::Question);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+        EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+        EXPECT_EQ(box->button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
+        EXPECT_EQ(box->button(QMessageBox::No)->text(), QStringLiteral("&No"));
         Then(Dialog);
     };
 }

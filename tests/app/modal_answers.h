@@ -60,6 +60,10 @@ struct TShownMessage {
 // Records the message box into *Shown and then answers it with Then.
 TModalAnswers::TAnswer Record(TShownMessage* Shown, TModalAnswers::TAnswer Then);
 
+// Checks the message box is the question "Save the data?" with its title, icon and buttons, then
+// answers it with Then.
+TModalAnswers::TAnswer SaveQuestion(TModalAnswers::TAnswer Then);
+
 // Checks the message box is the error display showing Text, then presses OK.
 TModalAnswers::TAnswer ExpectError(const QString& Text);
 

@@ -1,11 +1,11 @@
+#include "painting.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <set>
-
-#include "Pars_abo_painting.h"
 
 namespace quenmar {
 namespace {

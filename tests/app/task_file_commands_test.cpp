@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,15 +15,19 @@ namespace {
 
 class TaskFiles : public AppTest {
 protected:
-    void Open(const QString& Path) {
-        TModalAnswers answers({ChooseFile(Path)});
-        Trigger("Open1");
+    // Opens Path through the open dialog; over a filled worksheet the question is answered No.
+    void Open(const QString& Path, bool OverFilledWorksheet = false) {
+        std::vector<TModalAnswers::TAnswer> given;
+        if (OverFilledWorksheet) given.push_back(SaveQuestion(ClickButton(QMessageBox::No)));
+        given.push_back(ChooseFile(Path));
+        TModalAnswers answers(given);
+        Trigger("openAction");
     }
 
     // Saves with the file dialog answered by Path.
     void SaveAs(const QString& Path) {
         TModalAnswers answers({ChooseFile(Path)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
 
     // The text the error display shows for Message: a "." after a last character above ".".
@@ -39,12 +44,12 @@ TEST_F(TaskFiles, OpenTurnsEveryLineBreakIntoALineAndNamesTheFileInTheCaption) {
     for (const auto& [name, bytes] : files) {
         const QString path = PathOf(QString::fromLatin1(name));
         WriteBytes(path, bytes);
-        Open(path);
+        Open(path, !Worksheet().isEmpty());
         EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2\n\nz")) << name;
         EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 
         // Saved again, every break is CR LF.
-        Trigger("Save1");
+        Trigger("saveAction");
         EXPECT_EQ(ReadBytes(path), "x=1\r\ny=2\r\n\r\nz") << name;
     }
 }
@@ -60,7 +65,7 @@ TEST_F(TaskFiles, OpenAndSaveGiveBackEveryByteOfTheFile) {
     WriteBytes(path, bytes);
     Open(path);
     EXPECT_TRUE(Worksheet().contains(QStringLiteral("after the zero")));
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), bytes);
 }
 
@@ -69,7 +74,7 @@ TEST_F(TaskFiles, EmptyWorksheetAndEmptyFileMatch) {
     SaveAs(path);
     EXPECT_EQ(ReadBytes(path), "");
     SetWorksheet(QStringLiteral("x=1"));
-    Open(path);
+    Open(path, true);
     EXPECT_EQ(Worksheet(), QString());
 }
 
@@ -85,20 +90,20 @@ TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
             EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
             ChooseFile(path)(Dialog);
         }});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "y=100\r\nz=x+y");
     EXPECT_EQ(Caption(), path) << "a saved file is named without \"Task: \"";
 
     SetWorksheet(QStringLiteral("y=1"));
-    Trigger("Save1");  // no dialog this time
+    Trigger("saveAction");  // no dialog this time
     EXPECT_EQ(ReadBytes(path), "y=1");
     EXPECT_EQ(Caption(), path);
 }
 
 TEST_F(TaskFiles, CancelledDialogsChangeNothing) {
     SetWorksheet(QStringLiteral("x=1"));
-    for (const char* command : {"Save1", "Save1", "SaveAs1", "Open1"}) {
+    for (const char* command : {"saveAction", "saveAction", "saveAsAction", "openAction"}) {
         TModalAnswers answers({Cancel()});
         Trigger(command);
         EXPECT_EQ(Caption(), QStringLiteral("Quenmar")) << command;
@@ -112,7 +117,7 @@ TEST_F(TaskFiles, SaveWritesToTheOpenedFileWithoutADialogAndKeepsTheTaskCaption)
     WriteBytes(path, "x=1");
     Open(path);
     SetWorksheet(QStringLiteral("x=2\n"));
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), "x=2\r\n");
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 }
@@ -130,7 +135,7 @@ TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
     };
     {
         TModalAnswers answers({offers(QString())});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     WriteBytes(first, "x=1");
     Open(first);
@@ -139,14 +144,14 @@ TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
             EXPECT_EQ(qobject_cast<QFileDialog*>(&Dialog)->directory(), QDir(Folder.path()));
             offers(QStringLiteral("a.tsk"))(Dialog);
         }});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     SaveAs(second);
     EXPECT_EQ(Caption(), second);
     EXPECT_EQ(ReadBytes(second), "x=1");
     {
         TModalAnswers answers({offers(QStringLiteral("b.tsk"))});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
 }
 
@@ -157,26 +162,100 @@ TEST_F(TaskFiles, OverwritingAnExistingFileIsAskedFirst) {
     {
         // No keeps the file and returns to the file dialog, which is then cancelled.
         TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::No), Cancel()});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
     {
         TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::Yes)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Caption(), path);
+}
+
+TEST_F(TaskFiles, OpenOverAFilledWorksheetAsksFirst) {
+    const QString other = PathOf(QStringLiteral("other.tsk"));
+    WriteBytes(other, "y=2");
+    const QString typed = QStringLiteral("x=1\n/ typed by hand");
+    const QString saved = PathOf(QStringLiteral("saved.tsk"));
+    const std::tuple<const char*, std::vector<TModalAnswers::TAnswer>, QString> answers[] = {
+        {"Cancel", {SaveQuestion(ClickButton(QMessageBox::Cancel))}, typed},
+        {"Escape", {SaveQuestion(Press(Qt::Key_Escape))}, typed},
+        {"Yes, then a cancelled save dialog",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), Cancel()},
+         typed},
+        {"No", {SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(other)}, "y=2"},
+        {"Yes",
+         {SaveQuestion(ClickButton(QMessageBox::Yes)), ChooseFile(saved), ChooseFile(other)},
+         "y=2"},
+    };
+    for (const auto& [answer, given, after] : answers) {
+        SetWorksheet(typed);
+        {
+            TModalAnswers expected(given);
+            Trigger("openAction");
+        }
+        EXPECT_EQ(Worksheet(), after) << answer;
+        EXPECT_EQ(Caption(), after == typed ? QStringLiteral("Quenmar") : "Task: " + other)
+            << answer;
+        EXPECT_TRUE(EditorHasFocus()) << answer;
+    }
+    EXPECT_EQ(ReadBytes(saved), "x=1\r\n/ typed by hand") << "Yes saved the worksheet first";
+
+    // An empty worksheet, or one of blanks and line breaks, is replaced without a question.
+    SetWorksheet(QStringLiteral("  \n\n"));
+    Open(other);
+    EXPECT_EQ(Worksheet(), QStringLiteral("y=2"));
+}
+
+TEST_F(TaskFiles, FocusReturnsToTheEditorAfterANameTypedIntoTheOpenDialog) {
+    for (const char* name : {"alpha.tsk", "alpine.tsk", "beta.tsk"}) {
+        WriteBytes(PathOf(QString::fromLatin1(name)), "x=1");
+    }
+    {
+        // Typed key by key, so the name completion offers the files that begin alike.
+        TModalAnswers answers({[this](QWidget& Dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&Dialog);
+            ASSERT_NE(files, nullptr);
+            files->setDirectory(Folder.path());
+            auto* edit = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            QTest::qWait(200);  // the folder's listing arrives from a thread
+            QTest::keyClicks(edit, QStringLiteral("al"));
+            QTest::qWait(100);
+            QTest::keyClicks(edit, QStringLiteral("pha.tsk"));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        Trigger("openAction");
+    }
+    ASSERT_EQ(Caption(), "Task: " + PathOf(QStringLiteral("alpha.tsk")));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no completion popup left behind";
+    EXPECT_TRUE(EditorHasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("+2"));
+    EXPECT_EQ(Worksheet(), QStringLiteral("+2x=1")) << "the next keystrokes go to the worksheet";
+}
+
+TEST_F(TaskFiles, ClearIsOneStepThatCtrlZTakesBack) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1\r\ny=2");
+    Open(path);
+    Click("clearButton");
+    EXPECT_EQ(Worksheet(), QString());
+    QTest::keyClick(&Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=1\ny=2"));
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 }
 
 TEST_F(TaskFiles, ClearKeepsTheFileNameSoSaveWritesAnEmptyFile) {
     const QString path = PathOf(QStringLiteral("a.tsk"));
     WriteBytes(path, "x=1\r\ny=2");
     Open(path);
-    Click("SpeedButton3");
+    Click("clearButton");
     EXPECT_EQ(Worksheet(), QString());
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), "");
 }
 
@@ -187,13 +266,13 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     SetWorksheet(QStringLiteral("edited"));
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
-        TModalAnswers answers({ChooseFile(missing),
+        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(missing),
                                ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
-        Trigger("Open1");
+        Trigger("openAction");
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened);
-    Trigger("Save1");
+    Trigger("saveAction");
     EXPECT_EQ(ReadBytes(opened), "edited") << "the task file is still the opened one";
 }
 
@@ -212,7 +291,7 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
                                ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
@@ -246,7 +325,7 @@ TEST_F(TaskFiles, AFailedWriteReportsAStreamErrorAndKeepsTheOldFile) {
     {
         TFileSizeLimit nearlyFull(1000);
         TModalAnswers answers({ExpectError(Shown(QStringLiteral("Stream write error")))});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "x=1") << "the previous file survives";
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files), QStringList({"a.tsk"}))
@@ -263,12 +342,12 @@ TEST_F(TaskFiles, ACharacterWithoutAByteRefusesTheSaveInsteadOfLosingIt) {
         Shown(QStringLiteral("Line 2 holds \"\u20AC\" (U+20AC), which a task file cannot store"));
     {
         TModalAnswers answers({ExpectError(message)});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "x=1");
     {
         TModalAnswers answers({ExpectError(message)});
-        Trigger("SaveAs1");
+        Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
     EXPECT_EQ(Worksheet(), QStringLiteral("x=1\n/ price \u20AC 5"));
@@ -285,7 +364,7 @@ TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
     ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
     {
         TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
-        Trigger("Save1");
+        Trigger("saveAction");
     }
     EXPECT_EQ(Worksheet(), text);
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);

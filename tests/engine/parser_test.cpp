@@ -95,7 +95,11 @@ TEST(Variables, BadNamesRaiseWithTheUpperCasedName) {
     struct Case {
         const char* name;
         const char* message;
-    } cases[] = {{"1x", "1X"}, {"", ""}, {"a-b", "A-B"}, {"\xe4x", "\xe4X"}, {"x y", "X Y"}};
+    } cases[] = {{"1x", "1X"},
+                 {"", "Missing variable name"},
+                 {"a-b", "A-B"},
+                 {"\xe4x", "\xe4X"},
+                 {"x y", "X Y"}};
     for (const Case& c : cases) {
         TParser parser;
         try {

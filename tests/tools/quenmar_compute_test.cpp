@@ -21,14 +21,14 @@ const std::string kUsage =
 TEST_F(QuenmarCompute, WritesTheComputedWorksheetWithLfAfterEveryLine) {
     const fs::path file = Folder / "sheet.tsk";
     Put(file, "x=1+2\r\ny=x*2 : 99\r\n/ note: gone\r\n\r\nx+y");
-    ExpectRun(Run({file.string()}), 0, "x=1+2 : 3\ny=x*2 : 6\n/ note\n\nx+y : 9\n", "");
+    ExpectRun(Run({file.string()}), 0, "x=1+2 : 3\ny=x*2 : 6\n/ note: gone\n\nx+y : 9\n", "");
     // The file itself is left alone without --in-place.
     EXPECT_EQ(Slurp(file), "x=1+2\r\ny=x*2 : 99\r\n/ note: gone\r\n\r\nx+y");
 }
 
 TEST_F(QuenmarCompute, ReadsStandardInputWithAnyLineBreaks) {
     const std::string input = "x=\ny= : 5\rz=\r\n/ c: d\n";
-    const std::string output = "x= : 0\ny= : 0\nz= : 0\n/ c\n";
+    const std::string output = "x= : 0\ny= : 0\nz= : 0\n/ c: d\n";
     ExpectRun(Run({}, input), 0, output, "");
     ExpectRun(Run({"-"}, input), 0, output, "");
     ExpectRun(Run({}, ""), 0, "", "");
@@ -36,7 +36,7 @@ TEST_F(QuenmarCompute, ReadsStandardInputWithAnyLineBreaks) {
 }
 
 TEST_F(QuenmarCompute, TakesEachDashELineAsOneWorksheetLine) {
-    ExpectRun(Run({"-e", "x=", "-e", "", "-e", "/ c: d", "-e", " : 3"}), 0, "x= : 0\n\n/ c\n\n",
+    ExpectRun(Run({"-e", "x=", "-e", "", "-e", "/ c: d", "-e", " : 3"}), 0, "x= : 0\n\n/ c: d\n\n",
               "");
     ExpectRun(Run({"-e", "a=2*3", "-e", "A+1"}), 0, "a=2*3 : 6\nA+1 : 7\n", "");
 }
@@ -44,7 +44,7 @@ TEST_F(QuenmarCompute, TakesEachDashELineAsOneWorksheetLine) {
 TEST_F(QuenmarCompute, TreatsAZeroByteAsAnOrdinaryControlCharacter) {
     using namespace std::string_literals;
     const std::string input = "x=\0 : 1\n/ c\0d: e\nx=1\0+2\n"s;
-    const std::string output = "x=\0 : 0\n/ c\0d\nx=1\0+2 : 3\n"s;
+    const std::string output = "x=\0 : 0\n/ c\0d: e\nx=1\0+2 : 3\n"s;
     ExpectRun(Run({}, input), 0, output, "");
 }
 
@@ -52,10 +52,11 @@ TEST_F(QuenmarCompute, ReportsAFailingLineAndStillWritesTheWholeWorksheet) {
     const fs::path file = Folder / "fail.tsk";
     Put(file, "y=\r\n= : 3\r\nz= : 5\r\n/ c: d");
     const std::string output = "y= : 0\n=\nz= : 5\n/ c: d\n";
-    ExpectRun(Run({file.string()}), 1, output, file.string() + ":2: \n");
-    ExpectRun(Run({"-"}, Slurp(file)), 1, output, "-:2: \n");
+    const std::string record = ":2: Missing variable name.\n";
+    ExpectRun(Run({file.string()}), 1, output, file.string() + record);
+    ExpectRun(Run({"-"}, Slurp(file)), 1, output, "-" + record);
     ExpectRun(Run({"-e", "y=", "-e", "= : 3", "-e", "z= : 5", "-e", "/ c: d"}), 1, output,
-              "-e:2: \n");
+              "-e" + record);
 }
 
 TEST_F(QuenmarCompute, ShowsTheErrorDisplayTextWithLineFeedsForCarriageReturns) {
@@ -156,7 +157,7 @@ TEST_F(QuenmarCompute, ComputesTheWorkedExample) {
     Put(file, "x=1+2*sin(0.7)\r\ny = 100\r\nz=x+y\r\n/ total: see above\r\n\r\nx*10");
     const std::string computed =
         "x=1+2*sin(0.7) : 2.28843537447538\ny = 100 : 100\nz=x+y : 102.288435374475\n"
-        "/ total\n\nx*10 : 22.8843537447538\n";
+        "/ total: see above\n\nx*10 : 22.8843537447538\n";
     ExpectRun(Run({"--in-place", file.string()}), 0, computed, "");
     // Computing the result again changes nothing.
     ExpectRun(Run({"--in-place", file.string()}), 0, computed, "");

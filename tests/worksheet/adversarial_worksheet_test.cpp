@@ -82,8 +82,8 @@ TEST(AdversarialWorksheet, AHundredThousandLinesEachGetTheirResult) {
     ASSERT_EQ(run.Lines.size(), count);
     std::size_t n = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string expected =
-            i % 10 == 9 ? "/ step " + std::to_string(i) : "n=n+1 : " + std::to_string(++n);
+        const std::string expected = i % 10 == 9 ? "/ step " + std::to_string(i) + ": note"
+                                                 : "n=n+1 : " + std::to_string(++n);
         ASSERT_EQ(run.Lines[i], expected) << "line " << i;
     }
     const auto* cell = parser.Variables().Find("N");

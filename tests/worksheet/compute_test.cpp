@@ -49,9 +49,15 @@ TEST(CutResult, CutsBeforeTheFirstColonTakingOneBlankBeforeIt) {
 }
 
 TEST(ComputeWorksheet, LeavesEmptyLinesAndCommentsWithoutResult) {
-    const TRun run = Compute({"", "  \t ", " : 5", "/ note: x", "  / indented : 3", "/"});
+    const TLines comments{"/ note: prices from the 2024 list", "  / indented : 3", "/", "\t/a:b :c",
+                          "/ x=5 : 5"};
+    TLines lines{"", "  \t ", " : 5"};
+    lines.insert(lines.end(), comments.begin(), comments.end());
+    const TRun run = Compute(lines);
     EXPECT_FALSE(run.Raised);
-    EXPECT_EQ(run.Lines, (TLines{"", "  \t ", "", "/ note", "  / indented", "/"}));
+    TLines expected{"", "  \t ", ""};
+    expected.insert(expected.end(), comments.begin(), comments.end());
+    EXPECT_EQ(run.Lines, expected) << "a comment keeps every colon";
 }
 
 TEST(ComputeWorksheet, GivesAnEmptyExpressionTheValueZero) {
@@ -70,7 +76,7 @@ TEST(ComputeWorksheet, GivesAnEmptyExpressionTheValueZero) {
 TEST(ComputeWorksheet, FailingLineKeepsEarlierResultsAndLeavesLaterLinesUntouched) {
     const TRun run = Compute({"x= : 9", "y=", "= : 4", "z= : 7", "/ old : 1"});
     ASSERT_TRUE(run.Raised);
-    EXPECT_EQ(run.Message, "");
+    EXPECT_EQ(run.Message, "Missing variable name");
     EXPECT_EQ(run.Failed, 2u);
     EXPECT_EQ(run.Lines, (TLines{"x= : 0", "y= : 0", "=", "z= : 7", "/ old : 1"}));
 }
@@ -103,7 +109,7 @@ TEST(ComputeWorksheet, ComputesTheWorkedExample) {
     const TLines computed{"x=1+2*sin(0.7) : 2.28843537447538",
                           "y = 100 : 100",
                           "z=x+y : 102.288435374475",
-                          "/ total",
+                          "/ total: see above",
                           "",
                           "x*10 : 22.8843537447538"};
     TRun run =
@@ -158,7 +164,7 @@ TEST(ComputeWorksheet, StopsAtTheFirstFailingLine) {
         std::size_t failed;
         std::string message;
     } cases[] = {
-        {{"=5"}, 0, ""},
+        {{"=5"}, 0, "Missing variable name"},
         {{"x=1", "1x=5"}, 1, "1X"},
         {{"q+1"}, 0, "Error parsing expression:\rQ\r1"},
         {{"a=b=3"}, 0, "Error parsing expression:\rB=3"},
@@ -187,10 +193,13 @@ TEST(ComputeWorksheet, KeepsAndComputesALineOfAnyLength) {
     // The digit 7 stands far beyond the first 4096 characters: it must still count.
     const std::string line = "x=" + std::string(10000, ' ') + "7";
     TParser parser;
-    const TRun run = Compute({line, "/" + std::string(10000, 'c') + ": gone"}, parser);
+    const std::string comment = "/" + std::string(10000, 'c') + ": kept";
+    const std::string kept = "z=1" + std::string(10000, ' ');
+    const TRun run = Compute({line, comment, kept + " : old"}, parser);
     EXPECT_FALSE(run.Raised) << run.Message;
     EXPECT_EQ(run.Lines[0], line + " : 7");
-    EXPECT_EQ(run.Lines[1], "/" + std::string(10000, 'c'));
+    EXPECT_EQ(run.Lines[1], comment);
+    EXPECT_EQ(run.Lines[2], kept + " : 1") << "the old result is cut however far out it stands";
     EXPECT_EQ(parser.X(), 7);
 }
 

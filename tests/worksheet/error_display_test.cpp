@@ -1,12 +1,12 @@
-// The error display's text and the application title.
+// The error display's text and its line breaks.
 #include "quenmar/worksheet/error_display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using quenmar::ApplicationTitle;
 using quenmar::ErrorDisplayText;
+using quenmar::WithLineFeeds;
 
 TEST(ErrorDisplayText, AppendsAPeriodOnlyAfterACharacterAbovePeriod) {
     const struct {
@@ -32,19 +32,16 @@ TEST(ErrorDisplayText, AppendsAPeriodOnlyAfterACharacterAbovePeriod) {
     for (const auto& c : cases) EXPECT_EQ(ErrorDisplayText(c.message), c.shown) << c.message;
 }
 
-TEST(ApplicationTitle, TakesTheFileNameBeforeItsFirstPeriodInLowerCaseAfterTheFirst) {
+TEST(WithLineFeeds, TurnsEveryCarriageReturnAndItsPairIntoOneLineFeed) {
     const struct {
-        const char* path;
-        const char* title;
+        std::string text, shown;
     } cases[] = {
-        {"/usr/local/bin/quenmar", "quenmar"},
-        {"/opt/Quenmar/QUENMAR.EXE", "Quenmar"},
-        {"./QuenMar.v2.bin", "Quenmar"},
-        {"quenmar-compute", "quenmar-compute"},
-        {"/path.with.dots/App", "App"},
-        {"/folder/.hidden", ""},
+        {"Error parsing expression:\rQ\r1.", "Error parsing expression:\nQ\n1."},
+        {"a\r\nb", "a\nb"},
+        {"a\r\rb\r", "a\n\nb\n"},
+        {"a\n\rb", "a\n\nb"},
+        {"no breaks", "no breaks"},
         {"", ""},
-        {"x", "x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ApplicationTitle(c.path), c.title) << c.path;
+    for (const auto& c : cases) EXPECT_EQ(WithLineFeeds(c.text), c.shown) << c.text;
 }

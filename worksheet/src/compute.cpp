@@ -46,10 +46,12 @@ void ComputeWorksheet(std::vector<std::string>& Lines, TParser& Parser, char Dec
                       std::size_t* FailedLine) {
     const std::size_t count = Lines.size();
     for (std::size_t i = 0; i < count; ++i) {
-        // The whole line is kept, however long: nothing of the user's text is cut off.
+        // A comment is the user's prose: it keeps its whole text, colons included. Every other
+        // line loses an old result; the whole line is kept, however long.
+        if (StripBlanks(Lines[i]).starts_with('/')) continue;
         Lines[i] = CutResult(Lines[i]);
         const std::string text = StripBlanks(Lines[i]);
-        if (text.empty() || text[0] == '/') continue;
+        if (text.empty()) continue;
         try {
             const double value = ComputeLine(text, Parser);
             Lines[i] += " : " + FormatResult(value, DecimalSeparator);

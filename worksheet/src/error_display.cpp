@@ -9,17 +9,17 @@ std::string ErrorDisplayText(std::string_view Message) {
     return text;
 }
 
-std::string ApplicationTitle(std::string_view ProgramPath) {
-    std::string_view name = ProgramPath;
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) {
-        name = name.substr(slash + 1);
+std::string WithLineFeeds(std::string_view Text) {
+    std::string text;
+    text.reserve(Text.size());
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (Text[i] != '\r') {
+            text += Text[i];
+        } else if (i + 1 == Text.size() || Text[i + 1] != '\n') {
+            text += '\n';
+        }
     }
-    name = name.substr(0, name.find('.'));
-    std::string title(name);
-    for (std::size_t i = 1; i < title.size(); ++i) {
-        if (title[i] >= 'A' && title[i] <= 'Z') title[i] = static_cast<char>(title[i] - 'A' + 'a');
-    }
-    return title;
+    return text;
 }
 
 }  // namespace quenmar

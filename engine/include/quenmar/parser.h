@@ -56,8 +56,8 @@ public:
     TParserExceptionEvent OnParserError;
 
     // Stores Value, rounded to double, under the upper-cased Name, creating the variable when
-    // needed, and returns its cell. Raises EBadName (message: the upper-cased name) for a name
-    // that is not an identifier.
+    // needed, and returns its cell. Raises EBadName for a name that is not an identifier: its
+    // message is the upper-cased name, or "Missing variable name" for an empty one.
     double* AssignVariable(const std::string& Name, long double Value);
 
     // Frees the compiled list; Value then reads 0.

@@ -94,6 +94,7 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     }
     double* cell = PredefinedCell(upper);
     if (!cell) {
+        if (upper.empty()) throw EBadName("Missing variable name");
         if (!IsIdentifier(upper)) throw EBadName(upper);
         cell = new double;
     }

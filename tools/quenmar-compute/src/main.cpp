@@ -31,10 +31,7 @@ void PrintError(const std::string& Text) {
 
 // The record of a failing line; the error display's text, with its CRs as line feeds.
 std::string FailureRecord(const std::string& Name, std::size_t Line, const std::string& Message) {
-    std::string text = quenmar::ErrorDisplayText(Message);
-    for (char& c : text) {
-        if (c == '\r') c = '\n';
-    }
+    const std::string text = quenmar::WithLineFeeds(quenmar::ErrorDisplayText(Message));
     return Name + ":" + std::to_string(Line + 1) + ": " + text + "\n";
 }
 

@@ -15,8 +15,8 @@ std::string StripBlanks(std::string_view Line);
 // Cuts Line just before its first colon; when a blank stands right before that colon, it goes too.
 std::string CutResult(std::string_view Line);
 
-// The Compute command over the worksheet's lines, in place: cuts old results, skips empty lines
-// and comments, evaluates expressions and assignments with Parser, and appends " : " and the value
+// The Compute command over the worksheet's lines, in place: leaves comments (first character
+// after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates expressions and assignments with Parser, and appends " : " and the value
 // in the result format with DecimalSeparator. A failing line ends the command: Lines stay as the
 // command left them, *FailedLine (when given) receives that line's index, and the line's error is
 // raised unchanged.

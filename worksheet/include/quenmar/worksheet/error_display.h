@@ -12,8 +12,8 @@ inline constexpr const char* kOutOfMemoryMessage = "Out of memory";
 // and its last byte's code is above that of ".".
 std::string ErrorDisplayText(std::string_view Message);
 
-// The application title of a program file: its name without the folder, cut before the first
-// ".", first character as it stands and every further one in lower case.
-std::string ApplicationTitle(std::string_view ProgramPath);
+// Text with every CR LF pair and every lone CR turned into LF: the compiler breaks the lines of
+// its messages with CR, which a message box or a terminal would run together.
+std::string WithLineFeeds(std::string_view Text);
 
 }  // namespace quenmar

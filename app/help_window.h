@@ -10,14 +10,15 @@ namespace quenmar {
 // The help list: examples, operators and functions, one entry per line.
 QStringList HelpLines();
 
-// The modeless help window: one list of the help lines filling it. Closing it only hides it.
-class THelpForm : public QWidget {
+// The modeless help window: one list of the help lines filling it. Closing it, or Escape, only
+// hides it.
+class HelpWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit THelpForm(QWidget* Parent = nullptr);
+    explicit HelpWindow(QWidget* Parent = nullptr);
 
 private:
-    QListWidget* ListBox1;
+    QListWidget* helpList = nullptr;
 };
 
 }  // namespace quenmar

@@ -1,10 +1,11 @@
-#include "error_display.h"
+#include "error_box.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QMessageBox>
 #include <QStringDecoder>
 
+#include "application_title.h"
 #include "quenmar/worksheet/error_display.h"
 
 namespace quenmar {
@@ -23,13 +24,9 @@ QString DecodeMessage(const std::string& Bytes) {
 
 }  // namespace
 
-void ShowErrorDisplay(QWidget* Parent, const std::string& Message) {
+void ShowErrorBox(QWidget* Parent, const std::string& Message) {
     const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
-    // A message may break its lines with a lone CR (the syntax error does), which a label would
-    // run together.
-    QString text = DecodeMessage(ErrorDisplayText(Message));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
+    const QString text = DecodeMessage(WithLineFeeds(ErrorDisplayText(Message)));
     QMessageBox box(QMessageBox::Critical,
                     DecodeMessage(ApplicationTitle(programPath.toStdString())), text,
                     QMessageBox::Ok, Parent);

@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QImage>
 
-#include "Pars_abo_painting.h"
+#include "painting.h"
 
 namespace quenmar {
 
@@ -12,13 +12,15 @@ QImage DrawAboutPicture();
 
 // The modal about box: the program's icon, the about picture drawn once when the box is created,
 // and "O&K".
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget* Parent = nullptr);
+    explicit AboutBox(QWidget* Parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // Enter and Return close the box as "O&K" does, which takes no focus of its own.
+    void keyPressEvent(QKeyEvent* Event) override;
 };
 
 }  // namespace quenmar

@@ -1,6 +1,7 @@
-#include "Pars_hlp.h"
+#include "help_window.h"
 
 #include <QListWidget>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -11,7 +12,7 @@ namespace quenmar {
 namespace {
 
 // Every row of the list is 16 pixels high, whatever the font asks for.
-class TFixedHeightDelegate : public QStyledItemDelegate {
+class FixedRowHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
@@ -60,7 +61,7 @@ QStringList HelpLines() {
     };
 }
 
-THelpForm::THelpForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
+HelpWindow::HelpWindow(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     setWindowTitle(QStringLiteral("HELP"));
     // The closing of the main window ends the program even while this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,22 +69,26 @@ THelpForm::THelpForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
     resize(574, 387);
     move(162, 108);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setFrameShape(QFrame::NoFrame);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setItemDelegate(new TFixedHeightDelegate(ListBox1));
-    ListBox1->setFont(WorksheetFont());
-    QPalette palette = ListBox1->palette();
+    helpList = new QListWidget(this);
+    helpList->setObjectName(QStringLiteral("helpList"));
+    helpList->setFrameShape(QFrame::NoFrame);
+    helpList->setSelectionMode(QAbstractItemView::SingleSelection);
+    helpList->setItemDelegate(new FixedRowHeightDelegate(helpList));
+    helpList->setFont(WorksheetFont());
+    QPalette palette = helpList->palette();
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Button));
     }
-    ListBox1->setPalette(palette);
-    ListBox1->addItems(HelpLines());
+    helpList->setPalette(palette);
+    helpList->addItems(HelpLines());
+
+    // Escape closes (hides) the window, as its close box does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(ListBox1);
+    layout->addWidget(helpList);
 }
 
 }  // namespace quenmar

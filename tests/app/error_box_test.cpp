@@ -1,4 +1,4 @@
-#include "error_display.h"
+#include "error_box.h"
 
 #include <stdexcept>
 
@@ -32,7 +32,7 @@ TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
         TShownMessage shown;
         {
             TModalAnswers answers({Record(&shown, ClickButton(QMessageBox::Ok))});
-            ShowErrorDisplay(nullptr, message);
+            ShowErrorBox(nullptr, message);
         }
         EXPECT_EQ(shown.Title, Title);
         EXPECT_EQ(shown.Text, text) << message;

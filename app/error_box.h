@@ -13,7 +13,7 @@ namespace quenmar {
 
 // The application's one error display: a modal box with the stop icon, the application title
 // built from the program file's name, and Message with its closing ".".
-void ShowErrorDisplay(QWidget* Parent, const std::string& Message);
+void ShowErrorBox(QWidget* Parent, const std::string& Message);
 
 // Runs one command and shows its error, if any, on the error display, so no exception reaches
 // Qt's event loop. Returns whether the command ran to its end.
@@ -23,11 +23,11 @@ bool RunCommand(QWidget* Parent, TCommand&& Command) {
         Command();
         return true;
     } catch (const Exception& E) {
-        ShowErrorDisplay(Parent, E.Message);
+        ShowErrorBox(Parent, E.Message);
     } catch (const std::bad_alloc&) {
-        ShowErrorDisplay(Parent, kOutOfMemoryMessage);
+        ShowErrorBox(Parent, kOutOfMemoryMessage);
     } catch (const std::exception& E) {
-        ShowErrorDisplay(Parent, E.what());
+        ShowErrorBox(Parent, E.what());
     }
     return false;
 }

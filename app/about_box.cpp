@@ -1,6 +1,7 @@
-#include "Pars_abo.h"
+#include "about_box.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -12,14 +13,14 @@ namespace quenmar {
 
 namespace {
 
-struct TCreditLine {
+struct CreditLine {
     int X;
     int Y;
     bool Bold;
     QString Text;
 };
 
-QList<TCreditLine> CreditLines() {
+QList<CreditLine> CreditLines() {
     const QString qtVersion = QString::fromLatin1(qVersion());
     return {
         {30, 40, false, QStringLiteral("Quenmar, written by the Quenmar authors")},
@@ -46,7 +47,7 @@ QImage DrawAboutPicture() {
 
     QFont font(QStringLiteral("Arial"), 10);
     font.setStyleHint(QFont::SansSerif);
-    for (const TCreditLine& line : CreditLines()) {
+    for (const CreditLine& line : CreditLines()) {
         font.setBold(line.Bold);
         canvas.setFont(font);
         canvas.drawText(QRect(line.X, line.Y, picture.width() - line.X, 40),
@@ -55,34 +56,42 @@ QImage DrawAboutPicture() {
     return picture;
 }
 
-TAboutBox::TAboutBox(QWidget* Parent)
+AboutBox::AboutBox(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
     setWindowTitle(QStringLiteral("About Quenmar"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(473, 321);
 
-    auto* image1 = new QLabel(this);
-    image1->setObjectName(QStringLiteral("Image1"));
-    image1->setGeometry(0, 0, 54, 54);
-    image1->setAlignment(Qt::AlignCenter);
-    image1->setPixmap(QPixmap::fromImage(DrawIconImage(32)));
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setGeometry(0, 0, 54, 54);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(QPixmap::fromImage(DrawIconImage(32)));
 
     // Drawn once here; every showing of the box shows this same picture.
-    auto* image2 = new QLabel(this);
-    image2->setObjectName(QStringLiteral("Image2"));
-    image2->setGeometry(45, 0, 423, 280);
-    image2->setPixmap(QPixmap::fromImage(DrawAboutPicture()));
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("aboutPicture"));
+    picture->setGeometry(45, 0, 423, 280);
+    picture->setPixmap(QPixmap::fromImage(DrawAboutPicture()));
 
-    auto* speedButton1 = new QToolButton(this);
-    speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    speedButton1->setText(QStringLiteral("O&K"));
-    speedButton1->setGeometry(402, 289, 65, 25);
-    speedButton1->setFocusPolicy(Qt::NoFocus);
-    connect(speedButton1, &QToolButton::clicked, this, &QDialog::accept);
+    auto* okButton = new QToolButton(this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setText(QStringLiteral("O&K"));
+    okButton->setGeometry(402, 289, 65, 25);
+    okButton->setFocusPolicy(Qt::NoFocus);
+    connect(okButton, &QToolButton::clicked, this, &QDialog::accept);
 }
 
-void TAboutBox::showEvent(QShowEvent* Event) {
+void AboutBox::keyPressEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(Event);
+}
+
+void AboutBox::showEvent(QShowEvent* Event) {
     QRect frame = frameGeometry();
     frame.moveCenter((screen() ? screen() : QApplication::primaryScreen())->geometry().center());
     move(frame.topLeft());

@@ -2,9 +2,9 @@
 #include <QPlainTextEdit>
 #include <vector>
 
-#include "ParsUnit.h"
 #include "editor_text.h"
 #include "latin1_text.h"
+#include "main_window.h"
 #include "quenmar/decimal_separator.h"
 #include "quenmar/worksheet/compute.h"
 
@@ -26,8 +26,8 @@ void WriteBackLines(QPlainTextEdit& Editor, const QStringList& Original,
 
 }  // namespace
 
-void TForm1::SpeedButton1Click() {
-    const QStringList original = EditorLines(*Memo1);
+void MainWindow::computeWorksheet() {
+    const QStringList original = EditorLines(*worksheetEditor);
     std::vector<std::string> lines;
     lines.reserve(static_cast<std::size_t>(original.size()));
     for (const QString& line : original) lines.push_back(ComputeBytesOf(line));
@@ -35,14 +35,14 @@ void TForm1::SpeedButton1Click() {
     // What the command did before a failing line stays done, so the lines go back either way.
     std::size_t failedLine = 0;
     try {
-        ComputeWorksheet(lines, Parser1, DecimalSeparator(), &failedLine);
+        ComputeWorksheet(lines, parser, DecimalSeparator(), &failedLine);
     } catch (...) {
-        WriteBackLines(*Memo1, original, lines);
-        PutCaretOnLine(*Memo1, static_cast<int>(failedLine));
+        WriteBackLines(*worksheetEditor, original, lines);
+        PutCaretOnLine(*worksheetEditor, static_cast<int>(failedLine));
         throw;
     }
-    WriteBackLines(*Memo1, original, lines);
-    Memo1->setFocus();
+    WriteBackLines(*worksheetEditor, original, lines);
+    worksheetEditor->setFocus();
 }
 
 }  // namespace quenmar

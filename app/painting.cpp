@@ -1,4 +1,4 @@
-#include "Pars_abo_painting.h"
+#include "painting.h"
 
 #include <QFont>
 #include <QFontMetrics>
