@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "quenmar/name_table.h"
@@ -14,32 +13,6 @@ namespace quenmar::detail {
 
 // "(" counts +1 and ")" counts -1; true when the total is 0.
 bool BracketsBalance(std::string_view Text);
-
-// A name table seen through string views, refusing most texts by their length alone.
-template <typename TValue>
-class TNameIndex {
-public:
-    template <typename TTable>
-    explicit TNameIndex(const TTable& Table) {
-        for (const auto& [name, value] : Table.Items()) {
-            FNames.emplace(name, value);
-            if (FLengths.size() <= name.size()) FLengths.resize(name.size() + 1, false);
-            FLengths[name.size()] = true;
-        }
-    }
-
-    const TValue* Find(std::string_view Name) const {
-        if (Name.size() >= FLengths.size() || !FLengths[Name.size()]) return nullptr;
-        const auto found = FNames.find(Name);
-        return found == FNames.end() ? nullptr : &found->second;
-    }
-
-    const std::unordered_map<std::string_view, TValue>& Names() const { return FNames; }
-
-private:
-    std::unordered_map<std::string_view, TValue> FNames;
-    std::vector<bool> FLengths;
-};
 
 // How the recogniser searches; tests vary these to compare the ways.
 struct TRecogniserOptions {
@@ -148,15 +121,15 @@ private:
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
-    std::vector<std::string_view> AllNames() const;
     std::vector<std::string_view> NamesHoldingWords() const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
 
     std::string_view FText;
-    TNameIndex<double*> FVariables;
-    TNameIndex<TStepProc> FFunctions1, FFunctions2;
+    const TVariableTable& FVariables;
+    const TFunctionTable& FFunctions1;
+    const TFunctionTable& FFunctions2;
     bool FPascalNumberformat;
     char FSeparator;
     TTextIndex FIndex;
