@@ -342,9 +342,11 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
     Tables.Variables.Add("MODE", &mode);
     Tables.Functions1.Add("DIVA", test_support::TestSin);
     static const char* const tokens[] = {
-        "MODE", "DIVA(", "XMOD", "E",  "1",   "2",   "X",   "E", "PI",  "-",     "-",
-        "+",    "+",     "*",    "/",  "^",   "(",   "(",   ")", ")",   ",",     "DIV",
-        "MOD",  "SIN(",  "MAX(", "1E", "1E5", "E+1", "2.5", ".", "3E9", "1E400", "0"};
+        "MODE", "DIVA(", "XMOD", "E", "1", "2", "X", "E", "PI", "-", "-", "+", "+", "*", "/", "^",
+        "(", "(", ")", ")", ",", "DIV", "MOD", "SIN(", "MAX(", "1E", "1E5", "E+1", "2.5", ".",
+        "3E9", "1E400", "0",
+        // Unknown names, and literals that overflow next to operators or letters.
+        "Q", "ZZ", "2E308", "-1E400"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> tokenCount(1, 7), tokenIndex(0, std::size(tokens) - 1);
     for (const char separator : {'.', ','}) {

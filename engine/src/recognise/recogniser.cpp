@@ -37,6 +37,7 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FIndex(Root, PascalNumberformat, FSeparator, NamesHoldingWords()),
       FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
       FMaxNesting(Options.MaxNesting) {
+    FMemo.Reserve(4 * Root.size());
     // Names made of characters that no operator, bracket or comma uses: then every term has
     // properly nested brackets, and the signs inside it are of the kinds TTextIndex knows.
     for (const TFunctionTable* table : {&Functions1, &Functions2})

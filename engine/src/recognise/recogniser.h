@@ -113,7 +113,11 @@ private:
     TOutcome Ask(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome Eval(TRoutine Routine, std::int32_t Start, std::int32_t End);
     TOutcome Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End);
-    bool Shortcuts(std::int32_t Start, std::int32_t End) const;
+    // Whether the shortcuts may skip attempts in a search of [Start, End) by Routine: they skip
+    // only attempts that fail, and none that could read a literal that raises.
+    bool Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
+    // The same for the search of a call's inside by SplitArguments.
+    bool ArgumentShortcuts(std::int32_t Start, std::int32_t End) const;
     // ReadNumber inside the search: reads nothing while the search unwinds.
     bool ReadLiteral(std::string_view Text, double& Value) const;
     bool CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
@@ -139,6 +143,7 @@ private:
     std::vector<TPiece> FInProgress;
     bool FUnwinding = false;
     std::vector<TPiece> FUnfinished;
+    std::vector<TPiece> FPending;
 };
 
 }  // namespace quenmar::detail

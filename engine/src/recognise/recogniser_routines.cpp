@@ -198,7 +198,7 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
         return kHeld;
     };
 
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !Shortcuts(Routine, Start, End)) {
         const auto [first, last] = positions.Within(Start, End - width + 1);
         for (const std::int32_t* at = first; at != last; ++at)
             if (attempt(*at) != kNext) break;
@@ -270,7 +270,7 @@ TOutcome TRecogniser::ComputePower(std::int32_t Start, std::int32_t End, bool To
         outcome.Yes = true;
         return kHeld;
     };
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !Shortcuts(rPower, Start, End)) {
         const auto [first, last] = FIndex.Caret.Within(Start, End);
         for (const std::int32_t* at = first; at != last; ++at)
             if (attempt(*at) != kNext) break;
@@ -314,7 +314,7 @@ TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End
         outcome.Yes = true;
         return kHeld;
     };
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !ArgumentShortcuts(Start, End)) {
         const auto [first, last] = FIndex.Comma.Within(Start, End);
         for (const std::int32_t* at = first; at != last; ++at)
             if (attempt(*at) != kNext) break;
