@@ -59,9 +59,10 @@ bool DigitsEndAPiece(std::string_view Text, std::size_t Position, std::size_t Mi
     return end - Position >= MinDigits && (end == Text.size() || IsOneOf(Text[end], "+-*/^),DM"));
 }
 
-// Whether a "+" or "-" at Position can stand inside a term: as the sign of an exponent, as the
-// sign of a literal or a negation right after an operator, or at the term's first position
-// (which the callers never ask about). Any other one is a binary operator between two terms.
+// Whether a "+" or "-" at Position can stand inside a term: as the sign of an exponent or of a
+// literal (row N), as a negation right after an operator (row G, which only a left operand
+// admits), or at the term's first position (which the callers never ask about). Any other one is
+// a binary operator of row S or D between two terms.
 bool CanBeInsideTerm(std::string_view Text, std::size_t Position, bool Pascal, char Separator) {
     if (Position == 0) return true;
     const char sign = Text[Position];
@@ -282,9 +283,38 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
                      [](const TRiskyPiece& a, const TRiskyPiece& b) { return a.Start < b.Start; });
 }
 
+TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
+                                               std::uint16_t Cuts) const {
+    TReach reach;
+    reach.Limit = End + 1;
+    const auto first = std::lower_bound(
+        RiskyPieces.begin(), RiskyPieces.end(), Start,
+        [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
+    int seen = 0;
+    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < reach.Limit; ++piece) {
+        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
+        const bool canStart =
+            piece->Start == Start || (piece->Before & Cuts) != 0 ||
+            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        if (++seen > kMostPieces) {
+            reach.Limit = Start + 1;  // which prefixes hold too many is not worth working out
+            break;
+        }
+        if (Depth[piece->Start] != Depth[Start] || (canStart && (piece->After & Cuts) != 0)) {
+            reach.Limit = std::min(reach.Limit, piece->End);
+        } else if (canStart) {
+            if (reach.ExceptionCount == TReach::kMostExceptions) {
+                reach.Limit = std::min(reach.Limit, piece->End);
+            } else {
+                reach.Exceptions[reach.ExceptionCount++] = piece->End;
+            }
+        }
+    }
+    return reach;
+}
+
 bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const {
     if (!Balanced(Start, End)) return false;
-    constexpr int kMostPieces = 8;
     int seen = 0;
     const auto first = std::lower_bound(
         RiskyPieces.begin(), RiskyPieces.end(), Start,

@@ -81,6 +81,8 @@ struct TTextIndex {
 
     // The risky pieces, by start.
     std::vector<TRiskyPiece> RiskyPieces;
+    // More risky pieces inside a piece than this count as within reach.
+    static constexpr int kMostPieces = 8;
 
     bool Balanced(std::int32_t Start, std::int32_t End) const { return Depth[Start] == Depth[End]; }
     bool Quiet(std::int32_t Start, std::int32_t End) const {
@@ -91,6 +93,16 @@ struct TTextIndex {
     // lies at that depth and lacks a cut at one of its ends. Conservative: many risky pieces, or
     // an unbalanced piece, count as within reach.
     bool RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
+
+    // For the balanced pieces [Start, i) at Start's depth with i up to End: RiskOutOfReach holds
+    // for every i below Limit but the few in Exceptions.
+    struct TReach {
+        static constexpr int kMostExceptions = 8;
+        std::int32_t Limit;
+        std::int32_t Exceptions[kMostExceptions];
+        int ExceptionCount = 0;
+    };
+    TReach ReachOfPrefixes(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
 };
 
 }  // namespace quenmar::detail

@@ -63,9 +63,11 @@ namespace {
 constexpr std::uint16_t kOperatorCuts =
     kCutPlus | kCutMinus | kCutTimes | kCutSlash | kCutCaret | kCutDiv | kCutMod;
 
-// Where a search by each routine, and by everything it asks in turn, can cut a piece at the
-// piece's own depth: the operators of the routines that the operand table lets it reach.
-std::uint16_t CutsOf(TRecogniser::TRoutine Routine) {
+}  // namespace
+
+// The "Cuts" lines of the grammar in recogniser.h: the operators of the rows that the operand
+// checks let each routine reach.
+std::uint16_t TRecogniser::CutsOf(TRoutine Routine) {
     using R = TRecogniser;
     switch (Routine) {
         case R::rWholeTerm:
@@ -94,8 +96,6 @@ std::uint16_t CutsOf(TRecogniser::TRoutine Routine) {
     }
 }
 
-}  // namespace
-
 bool TRecogniser::Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
     return FShortcuts &&
            (FIndex.Quiet(Start, End) || FIndex.RiskOutOfReach(Start, End, CutsOf(Routine)));
@@ -109,7 +109,7 @@ bool TRecogniser::ArgumentShortcuts(std::int32_t Start, std::int32_t End) const 
 
 // Facts every term obeys when names are plain: it is non-empty and balanced, begins and ends
 // with a character a term can begin or end with, and holds at its own depth no operator that
-// its class cannot take in.
+// its class cannot take in (the "holds at its depth no" column in recogniser.h).
 bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
     if (Start >= End || !FIndex.Balanced(Start, End) || FIndex.NoTermEndsBefore[End]) return true;
     const char separator = FPascalNumberformat ? '.' : FSeparator;
@@ -127,11 +127,12 @@ bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t 
         return list.FirstAtDepth(depth, Start + 1, End - 1) >= 0;
     };
     switch (Routine) {
-        case rBracketed:
+        case rBracketed:  // row B
             return first != '(' || last != ')';
-        case rNegation:
+        case rNegation:  // row G
             return first != '-';
-        // A split needs its operator at the piece's own depth, a call its bracket.
+        // Rows S, D, M, Q, P, I, R: a split needs its operator at the piece's own depth; rows C1,
+        // C2 a name before the bracket.
         case rSum:
             return !holdsBinary(FIndex.Plus);
         case rDifference:
