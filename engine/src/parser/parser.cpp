@@ -82,7 +82,7 @@ double* TCustomParser::PredefinedCell(const std::string& UpperName) {
 double* TCustomParser::AssignVariable(const std::string& Name, long double Value) {
     const std::string upper = UpperCaseAscii(Name);
     const auto stored = static_cast<double>(Value);
-    if (double* const* found = FVariables.Find(upper)) {
+    if (double* const* found = FVariables.FindUpper(upper)) {
         **found = stored;
         return *found;
     }
