@@ -1,5 +1,6 @@
 // The Compute command over a worksheet of 100,000 lines: cutting old results, stripping blanks,
-// compiling and evaluating every line, assigning and formatting the results.
+// compiling and evaluating every line, assigning and formatting the results; and over worksheets
+// that assign many distinct names, against the same lines assigning one name.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -63,5 +64,37 @@ void ComputeTypicalTaskFile(benchmark::State& State) {
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * bytes.size()));
 }
 BENCHMARK(ComputeTypicalTaskFile)->Unit(benchmark::kMillisecond);
+
+// N lines "vK=K+1", each assigning a name of its own or all the same name: computing them should
+// cost the same either way, and grow linearly with N however many names the table holds.
+std::vector<std::string> AssignmentLines(std::size_t Count, bool Distinct) {
+    std::vector<std::string> lines;
+    lines.reserve(Count);
+    for (std::size_t k = 0; k < Count; ++k)
+        lines.push_back("v" + std::to_string(Distinct ? k : 0) + "=" + std::to_string(k) + "+1");
+    return lines;
+}
+
+void ComputeAssignments(benchmark::State& State, bool Distinct) {
+    const auto count = static_cast<std::size_t>(State.range(0));
+    const std::vector<std::string> source = AssignmentLines(count, Distinct);
+    for (auto _ : State) {
+        State.PauseTiming();
+        std::vector<std::string> lines = source;
+        State.ResumeTiming();
+        quenmar::TParser parser;
+        quenmar::ComputeWorksheet(lines, parser, '.');
+        benchmark::DoNotOptimize(lines.data());
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * count));
+}
+BENCHMARK_CAPTURE(ComputeAssignments, distinct_names, true)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ComputeAssignments, one_name, false)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The recogniser's shortcuts and its unwinding of deep pieces must not change any answer, output
-// or fault: every routine on the whole input is compared with a search that only remembers
-// answers and keeps all routines on the machine stack.
+// or fault: every routine on the whole input, under both number readers, is compared with a
+// search that only remembers answers and keeps all routines on the machine stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +16,9 @@ using quenmar::detail::TRecogniser;
 using quenmar::detail::TRecogniserOptions;
 
 // Every routine's answer and outputs on Text, or the fault that escaped, as one string.
-std::string Answers(const std::string& Text, const quenmar::TParser& Parser,
+std::string Answers(const std::string& Text, const quenmar::TParser& Parser, bool Pascal,
                     TRecogniserOptions Options) {
-    TRecogniser r(Text, Parser.Variables(), Parser.Functions1(), Parser.Functions2(), true,
+    TRecogniser r(Text, Parser.Variables(), Parser.Functions1(), Parser.Functions2(), Pascal,
                   Options);
     std::string answers;
     auto add = [&](bool Yes, std::string_view Out1, std::string_view Out2) {
@@ -60,9 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     static_cast<void>(named);
     if (Size > 200) return 0;  // the plain search is polynomial, not linear
     const std::string text(reinterpret_cast<const char*>(Data), Size);
-    const std::string plain = Answers(text, parser, {false, 1000000});
-    if (Answers(text, parser, {true, 400}) != plain || Answers(text, parser, {true, 1}) != plain ||
-        Answers(text, parser, {false, 1}) != plain)
-        std::abort();
+    // Both readers: the locale reader reads the separator of the environment, "." by default.
+    for (const bool pascal : {true, false}) {
+        const std::string plain = Answers(text, parser, pascal, {false, 1000000});
+        if (Answers(text, parser, pascal, {true, 400}) != plain ||
+            Answers(text, parser, pascal, {true, 1}) != plain ||
+            Answers(text, parser, pascal, {false, 1}) != plain)
+            std::abort();
+    }
     return 0;
 }

@@ -187,3 +187,28 @@ TEST(AdversarialInput, ExponentsBeyondEveryIntegerRangeSaturateNonZeroValues) {
     // The locale reader refuses such literals instead of saturating.
     ExpectOutcomes({{"huge, locale reader", huge, kSyntaxError + huge}}, false);
 }
+
+// Long lines with one unknown name or one literal beyond the double range among many operators:
+// the search must not grow with the square of the line, and the outcome stays the literal
+// search's. A syntax error shows what the last split left: all but the last operand, then it.
+TEST(AdversarialInput, LongLinesWithAnUnknownNameOrAnOverflowingLiteralKeepTheirOutcome) {
+    const auto lastSplit = [](const std::string& Text, char Operator) {
+        const std::size_t at = Text.rfind(Operator);
+        return kSyntaxError + Text.substr(0, at) + "\r" + Text.substr(at + 1);
+    };
+    const std::string sum = Repeat("1+", 2000) + "Q+1E400+" + Repeat("1+", 2000) + "1";
+    const std::string product = Repeat("1*", 1500) + "Q*2E308X*" + Repeat("1*", 1500) + "1";
+    const std::string sumEnd = Repeat("1+", 20000) + "Q+1E400";
+    const std::string bracketed = "Z+(1E400)" + Repeat("-1", 4995);
+    const std::string half = Repeat("1-", kLongLine / 16);
+    ExpectOutcomes({
+        {"sum, unknown name and overflow inside", sum, lastSplit(sum, '+')},
+        {"product, unknown name and overflowing run inside", product, lastSplit(product, '*')},
+        {"sum ending in an unknown name and overflow", sumEnd, lastSplit(sumEnd, '+')},
+        {"bracketed overflow after an unknown name", bracketed, lastSplit(bracketed, '-')},
+        {"difference chain, overflow inside", half + "1E400-" + half + "1", kOverflow},
+        {"sum chain", Repeat("1+", kLongLine / 16) + "1", kTooManyNestings},
+    });
+    ExpectOutcomes(
+        {{"locale reader, exponent signs", Repeat("1E-1*", 2000) + "1", kTooManyNestings}}, false);
+}

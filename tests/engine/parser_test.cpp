@@ -130,6 +130,46 @@ TEST(Variables, ANewVariableIsSeenByLaterCompilesAndNewValuesWithoutRecompiling)
     EXPECT_EQ(parser.Value(), 9);
 }
 
+// The tables keep their lookup index up to date as names arrive: the next compile finds every new
+// name, also one holding an operator word, which from then on is one name and no longer a split.
+TEST(Variables, EveryNewNameIsSeenByTheNextCompile) {
+    TParser parser;
+    parser.SetX(7);
+    parser.SetY(4);
+    parser.SetExpression("xmody");
+    EXPECT_EQ(parser.Value(), 3);
+    parser.AssignVariable("XMODY", 10);
+    parser.SetExpression("xmody");
+    EXPECT_EQ(parser.Value(), 10);
+    for (int k = 0; k < 300; ++k) {
+        const std::string name = "v" + std::to_string(k);
+        parser.AssignVariable(name, k);
+        parser.SetExpression(name + "*2+x");
+        EXPECT_EQ(parser.Value(), 2 * k + 7) << name;
+    }
+}
+
+TEST(NameTables, ACopyAndAClearedTableFindWhatTheyHold) {
+    double alpha = 1, beta = 2;
+    TVariableTable table{TDuplicates::Ignore};
+    table.Add("alpha", &alpha);
+    TVariableTable copy = table;
+    table.Clear();
+    table.Add("beta", &beta);
+    copy = TVariableTable(copy);
+    ASSERT_NE(copy.FindUpper("ALPHA"), nullptr);
+    EXPECT_EQ(*copy.FindUpper("ALPHA"), &alpha);
+    EXPECT_EQ(copy.FindUpper("BETA"), nullptr);
+    EXPECT_EQ(table.FindUpper("ALPHA"), nullptr);
+    ASSERT_NE(table.FindUpper("BETA"), nullptr);
+    EXPECT_EQ(*table.FindUpper("BETA"), &beta);
+    // The index holds the stored upper-case names; Find ignores case.
+    EXPECT_EQ(table.FindUpper("beta"), nullptr);
+    EXPECT_NE(table.Find("beta"), nullptr);
+    EXPECT_FALSE(table.HasNameOfLength(5));
+    EXPECT_TRUE(table.HasNameOfLength(4));
+}
+
 // The same text compiles again on every set; the old list with its cells is released first.
 TEST(ParserComponent, SettingTheSameTextCompilesAgain) {
     TParser parser;

@@ -336,9 +336,11 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
     Tables.Variables.Add("MODE", &mode);
     Tables.Functions1.Add("DIVA", test_support::TestSin);
     static const char* const tokens[] = {
-        "MODE", "DIVA(", "XMOD", "E",  "1",   "2",   "X",   "E", "PI",  "-",     "-",
-        "+",    "+",     "*",    "/",  "^",   "(",   "(",   ")", ")",   ",",     "DIV",
-        "MOD",  "SIN(",  "MAX(", "1E", "1E5", "E+1", "2.5", ".", "3E9", "1E400", "0"};
+        "MODE", "DIVA(", "XMOD", "E", "1", "2", "X", "E", "PI", "-", "-", "+", "+", "*", "/", "^",
+        "(", "(", ")", ")", ",", "DIV", "MOD", "SIN(", "MAX(", "1E", "1E5", "E+1", "2.5", ".",
+        "3E9", "1E400", "0",
+        // Unknown names, and literals that overflow next to operators or letters.
+        "Q", "ZZ", "2E308", "-1E400"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> tokenCount(1, 7), tokenIndex(0, std::size(tokens) - 1);
     for (const char separator : {'.', ','}) {
@@ -371,6 +373,46 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// The long-line shapes that once grew with the square of the line, at a size the search without
+// shortcuts still answers quickly: every routine on the whole line answers, writes and raises the
+// same with the shortcuts and the unwinding on or off, under both readers.
+TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
+    const auto repeat = [](const std::string& Piece, int Count) {
+        std::string text;
+        for (int i = 0; i < Count; ++i) text += Piece;
+        return text;
+    };
+    const std::vector<std::string> shapes = {
+        repeat("1+", 40) + "Q+1E400+" + repeat("1+", 40) + "1",
+        repeat("1*", 40) + "Q*2E308X*" + repeat("1*", 40) + "1",
+        repeat("1+", 80) + "Q+1E400",
+        "Z+(1E400)" + repeat("-1", 80),
+        repeat("1-", 40) + "1E400-" + repeat("1-", 40) + "1",
+        repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
+        repeat("1E-1*", 30) + "1",
+        repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",
+    };
+    for (const bool pascal : {true, false}) {
+        for (const std::string& text : shapes) {
+            std::string plain;
+            for (const detail::TRecogniserOptions options :
+                 {detail::TRecogniserOptions{false, 1000000}, detail::TRecogniserOptions{true, 400},
+                  detail::TRecogniserOptions{true, 1}, detail::TRecogniserOptions{false, 1}}) {
+                TRecogniser r = Make(text, pascal, options);
+                std::string answers;
+                for (const std::string& routine : kRoutines)
+                    answers += RunRoutine(r, routine, text) + "\n";
+                if (plain.empty())
+                    plain = answers;
+                else
+                    EXPECT_EQ(answers, plain) << text << (pascal ? " fixed-dot" : " locale")
+                                              << (options.Shortcuts ? "" : " without shortcuts")
+                                              << " nesting " << options.MaxNesting;
             }
         }
     }

@@ -2,13 +2,17 @@
 
 namespace quenmar::detail {
 
-TStepTable::TStepTable() { FStepTable[0][1] = NewStep(skVariable, nullptr); }
+TStepTable::TStepTable() { File(0, 1, NewStep(skVariable, nullptr)); }
 
 TStepTable::~TStepTable() {
     if (FLinked) return;
-    for (auto& level : FStepTable)
-        for (PCalcStep step : level) delete step;
+    for (std::int32_t level = 0; level < FClearedLevels; ++level)
+        for (PCalcStep step : FStepTable[level]) delete step;
     for (double* cell : FCells) delete cell;
+}
+
+void TStepTable::ClearLevel(std::int32_t Level) {
+    for (PCalcStep& step : FStepTable[Level]) step = nullptr;
 }
 
 double* TStepTable::NewCell(double Value) {

@@ -22,6 +22,7 @@ public:
 
     PCalcStep At(std::int32_t Level, std::int32_t Slot) const { return FStepTable[Level][Slot]; }
     void File(std::int32_t Level, std::int32_t Slot, PCalcStep Step) {
+        while (FClearedLevels <= Level) ClearLevel(FClearedLevels++);
         FStepTable[Level][Slot] = Step;
     }
     // A new constant or result cell, owned by the table until the list takes it over.
@@ -37,7 +38,12 @@ public:
     std::int32_t DeepestLevel = 0;
 
 private:
-    PCalcStep FStepTable[MaxNestingLevel + 1][MaxStepsPerLevel + 1] = {};
+    void ClearLevel(std::int32_t Level);
+
+    // Levels are cleared when first filed, so a short expression does not clear the whole table:
+    // only the levels below FClearedLevels hold steps or nil.
+    PCalcStep FStepTable[MaxNestingLevel + 1][MaxStepsPerLevel + 1];
+    std::int32_t FClearedLevels = 0;
     std::vector<double*> FCells;
     bool FLinked = false;
 };

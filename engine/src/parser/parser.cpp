@@ -88,7 +88,7 @@ double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
 double* TCustomParser::AssignVariable(const std::string& Name, long double Value) {
     const std::string upper = UpperCaseAscii(Name);
     const auto stored = static_cast<double>(Value);
-    if (double* const* found = FVariables.Find(upper)) {
+    if (double* const* found = FVariables.FindUpper(upper)) {
         **found = stored;
         return *found;
     }
@@ -103,10 +103,18 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     return cell;
 }
 
-std::vector<const double*> TCustomParser::SortedVariableCells() const {
+std::vector<const double*> TCustomParser::SortedVariableCells() {
+    const auto& added = FVariables.AddedEntries();
+    if (FIndexedVariables > added.size()) {
+        FVariableCells.clear();
+        FIndexedVariables = 0;
+    }
+    for (; FIndexedVariables < added.size(); ++FIndexedVariables)
+        FVariableCells.insert(added[FIndexedVariables]->second);
     std::vector<const double*> cells;
-    cells.reserve(FVariables.Count());
-    for (const auto& [name, cell] : FVariables.Items()) cells.push_back(cell);
+    for (PCalcStep step = FSteps; step; step = step->Next)
+        for (const double* cell : {step->Arg1, step->Arg2, step->Dest})
+            if (cell && FVariableCells.count(cell)) cells.push_back(cell);
     std::sort(cells.begin(), cells.end());
     return cells;
 }

@@ -11,12 +11,6 @@ namespace quenmar::detail {
 
 namespace {
 
-// Names made of characters that no operator, bracket or comma uses: then every term has
-// properly nested brackets, and the signs inside it are of the kinds TTextIndex knows.
-bool IsPlainName(std::string_view Name) {
-    return !Name.empty() && Name.find_first_of("()+-*/^,") == std::string_view::npos;
-}
-
 bool IsPlainSeparator(char Separator) {
     const auto c = static_cast<unsigned char>(Separator);
     return c != 0 && !std::isalnum(c) && c != '_' &&
@@ -43,24 +37,19 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FIndex(Root, PascalNumberformat, FSeparator, NamesHoldingWords()),
       FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
       FMaxNesting(Options.MaxNesting) {
-    for (const std::string_view name : AllNames())
-        if (!IsPlainName(name)) FShortcuts = false;
-}
-
-std::vector<std::string_view> TRecogniser::AllNames() const {
-    std::vector<std::string_view> names;
-    for (const auto& entry : FVariables.Names()) names.push_back(entry.first);
-    for (const auto& entry : FFunctions1.Names()) names.push_back(entry.first);
-    for (const auto& entry : FFunctions2.Names()) names.push_back(entry.first);
-    return names;
+    FMemo.Reserve(4 * Root.size());
+    // Names made of characters that no operator, bracket or comma uses: then every term has
+    // properly nested brackets, and the signs inside it are of the kinds TTextIndex knows.
+    for (const TFunctionTable* table : {&Functions1, &Functions2})
+        if (table->HasNamesWithOperators()) FShortcuts = false;
+    if (Variables.HasNamesWithOperators()) FShortcuts = false;
 }
 
 std::vector<std::string_view> TRecogniser::NamesHoldingWords() const {
-    std::vector<std::string_view> names;
-    for (const std::string_view name : AllNames())
-        if (name.find("DIV") != std::string_view::npos ||
-            name.find("MOD") != std::string_view::npos)
-            names.push_back(name);
+    std::vector<std::string_view> names = FVariables.NamesHoldingWords();
+    for (const TFunctionTable* table : {&FFunctions1, &FFunctions2})
+        names.insert(names.end(), table->NamesHoldingWords().begin(),
+                     table->NamesHoldingWords().end());
     return names;
 }
 
@@ -69,17 +58,17 @@ bool TRecogniser::ReadNumber(std::string_view Text, double& NumberValue) const {
 }
 
 double* TRecogniser::FindVariable(std::string_view Text) const {
-    double* const* cell = FVariables.Find(Text);
+    double* const* cell = FVariables.FindUpper(Text);
     return cell ? *cell : nullptr;
 }
 
 TStepProc TRecogniser::FindFunction1(std::string_view Name) const {
-    const TStepProc* routine = FFunctions1.Find(Name);
+    const TStepProc* routine = FFunctions1.FindUpper(Name);
     return routine ? *routine : nullptr;
 }
 
 TStepProc TRecogniser::FindFunction2(std::string_view Name) const {
-    const TStepProc* routine = FFunctions2.Find(Name);
+    const TStepProc* routine = FFunctions2.FindUpper(Name);
     return routine ? *routine : nullptr;
 }
 

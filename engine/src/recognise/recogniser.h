@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "quenmar/name_table.h"
@@ -10,36 +9,68 @@
 #include "recognise/recogniser_index.h"
 #include "recognise/recogniser_memo.h"
 
+// THE FORMULA LANGUAGE
+//
+// A term is a piece of the prepared expression (upper case, no blanks). Its class is found by
+// trying splits; there is no separate parser, so this table is the grammar. Every routine, operand
+// check and shortcut of the recogniser follows one row, and names it ("row D").
+//
+// | row | class             | form                              | routine (file)           | kind |
+// |-----|-------------------|-----------------------------------|--------------------------|--------------|
+// | N   | number            | a literal, "PI", "-PI"            | ReadNumber (read/)       |
+// skConstant   | | V   | variable          | a name in the variable table      | FindVariable |
+// skVariable   | | B   | bracketed term    | "(" W ")"                         | ComputeBracketed
+// | the inner's  | | G   | negation          | "-" operand                       | ComputeNegation
+// | skNegate     | | S   | sum               | left "+" right                    | ComputeSplit |
+// skAdd        | | D   | difference        | left "-" right (not at position 1)| ComputeSplit |
+// skSubtract   | | M   | product           | left "*" right                    | ComputeSplit |
+// skMultiply   | | I   | integer quotient  | left "DIV" right (also in letters)| ComputeSplit |
+// skIntDivide  | | R   | remainder         | left "MOD" right (also in letters)| ComputeSplit |
+// skModulo     | | Q   | quotient          | left "/" right                    | ComputeSplit |
+// skDivide     | | P   | power             | base "^" exponent                 | ComputePower | by
+// exponent  | | C1  | one-argument call | name "(" W ")"                    | ComputeCall1 |
+// skFunction1  | | C2  | two-argument call | name "(" W "," W ")"              | ComputeCall2,
+// SplitArgs  | skFunction2  | | W   | whole term        | any class: N V G S D M I R Q P C2 C1 B,
+// in that order               |
+//
+// Splits try the operator's positions left to right and take the first whose pieces are accepted,
+// left piece first. What each operand position admits (every position first tries V, N, B; an
+// exponent N, V, B; a negation's operand B, N, V), in the order tried, and what a term of that
+// position can never hold at its own depth, which the shortcuts use (CannotHold):
+//
+// | check            | position            | then admits            | holds at its depth no |
+// |------------------|---------------------|------------------------|---------------------------------|
+// | cNonSum          | left of S and D     | G D M I R Q P C1 C2    | binary "+" | | cSumRight |
+// right of S          | S D M I R Q P C1 C2    | (anything goes)                 | | cFactorRight
+// | right of D and M    | M I R Q P C1 C2        | binary "+" or "-"               | | cLeftFactor
+// | left of M, I, R, Q  | G I R Q P C1 C2        | binary "+", "-"; "*"            | |
+// cPowerOperand    | right of I, R, Q    | P C1 C2                | those and "/", DIV, MOD | |
+// cNegationOperand | after G's "-"       | P C1 C2                | the same | | cBase            |
+// left of P           | C1 C2                  | the same and "^"                | | cExponent |
+// right of P          | C1 C2 (kind: N's value)| the same and "^"                |
+//
+// So "+" and "-" group loosest (S to the right, D to the left), then "*" (to the right) and "/",
+// DIV, MOD (to the left); "^" binds tightest and does not chain; a unary minus stands only at the
+// start of a whole term or of a left operand. A binary "+" or "-" is one no term can hold inside
+// (not a sign of a literal or exponent, not a negation after an operator): CanBeInsideTerm.
+//
+// Cuts (CutsOf): where a search by each row, with everything it asks in turn, can cut a piece at
+// the piece's own depth; deeper, inside brackets and calls, anything can be cut.
+//   W, S, cSumRight: + - * / ^ DIV MOD and a leading "-";   D, cNonSum: the same without +;
+//   M, cFactorRight: * / ^ DIV MOD, leading "-";   I, R, Q, cLeftFactor: / ^ DIV MOD, leading "-";
+//   G: ^ and its "-";   P, cPowerOperand, cNegationOperand: ^;   B, C1, C2, cBase, cExponent: none.
+//
+// Limits (compile/step_table.h, applied by the compiler after recognition): at most 20 operations
+// nested inside one another (levels 1 to 20) and 50 steps on one level.
+//
+// Literal faults: a fixed-dot literal beyond the double range (row N) and a literal exponent whose
+// integer part does not fit 32 bits (row P) raise the moment the search reads them, so no shortcut
+// may skip an attempt that could read one (risky pieces, recogniser_index.h).
+
 namespace quenmar::detail {
 
 // "(" counts +1 and ")" counts -1; true when the total is 0.
 bool BracketsBalance(std::string_view Text);
-
-// A name table seen through string views, refusing most texts by their length alone.
-template <typename TValue>
-class TNameIndex {
-public:
-    template <typename TTable>
-    explicit TNameIndex(const TTable& Table) {
-        for (const auto& [name, value] : Table.Items()) {
-            FNames.emplace(name, value);
-            if (FLengths.size() <= name.size()) FLengths.resize(name.size() + 1, false);
-            FLengths[name.size()] = true;
-        }
-    }
-
-    const TValue* Find(std::string_view Name) const {
-        if (Name.size() >= FLengths.size() || !FLengths[Name.size()]) return nullptr;
-        const auto found = FNames.find(Name);
-        return found == FNames.end() ? nullptr : &found->second;
-    }
-
-    const std::unordered_map<std::string_view, TValue>& Names() const { return FNames; }
-
-private:
-    std::unordered_map<std::string_view, TValue> FNames;
-    std::vector<bool> FLengths;
-};
 
 // How the recogniser searches; tests vary these to compare the ways.
 struct TRecogniserOptions {
@@ -109,14 +140,14 @@ public:
         rPower,
         rCall1,
         rCall2,
-        cNonSum,          // left of "+" and "-"
-        cSumRight,        // right of "+"
-        cFactorRight,     // right of "-" and "*"
-        cLeftFactor,      // left of "*", "/", DIV and MOD
-        cPowerOperand,    // right of "/", DIV and MOD
-        cBase,            // left of "^"
-        cExponent,        // right of "^"
-        cNegationOperand  // after a leading "-"
+        cNonSum,          // left of S and D
+        cSumRight,        // right of S
+        cFactorRight,     // right of D and M
+        cLeftFactor,      // left of M, I, R and Q
+        cPowerOperand,    // right of I, R and Q
+        cBase,            // left of P
+        cExponent,        // right of P
+        cNegationOperand  // G's operand
     };
 
     struct TPiece {
@@ -140,23 +171,49 @@ private:
     TOutcome Ask(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome Eval(TRoutine Routine, std::int32_t Start, std::int32_t End);
     TOutcome Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End);
-    bool Shortcuts(std::int32_t Start, std::int32_t End) const;
+    // Whether the shortcuts may skip attempts in a search of [Start, End) by Routine: they skip
+    // only attempts that fail, and none that could read a literal that raises.
+    bool Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
+    // The same for the search of a call's inside by SplitArguments.
+    bool ArgumentShortcuts(std::int32_t Start, std::int32_t End) const;
+    // Where a search by Routine, and by everything it asks in turn, can cut a piece at the
+    // piece's own depth.
+    static std::uint16_t CutsOf(TRoutine Routine);
     // ReadNumber inside the search: reads nothing while the search unwinds.
     bool ReadLiteral(std::string_view Text, double& Value) const;
     bool CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
 
+    // The split positions at which the left piece [Start, at) is refused by Eval without a
+    // search: from From on, Check's class cannot hold an operator the piece holds by then, and
+    // the shortcuts apply to every such piece below Reach.Limit but the exceptions.
+    struct TLeftRefusal {
+        std::int32_t From;
+        TTextIndex::TReach Reach;
+        bool Covers(std::int32_t At) const;
+        // The first position from At on that is not covered, at most Cap.
+        std::int32_t NextUncovered(std::int32_t At, std::int32_t Cap) const;
+    };
+    TLeftRefusal LeftRefusal(TRoutine Check, std::int32_t Start, std::int32_t End) const;
+    // Runs Attempt at the positions [First, Last) in order until it answers other than kNext
+    // (0), passing over runs of positions whose left piece Refusal covers: those attempts fail
+    // at once, and only the last of them leaves its outputs, Start to it and after it to End.
+    template <typename TAttempt>
+    void TryPositions(const std::int32_t* First, const std::int32_t* Last, std::int32_t Start,
+                      std::int32_t End, std::int32_t Width, TOutcome& Outcome,
+                      const TLeftRefusal& Refusal, TAttempt Attempt);
+
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
-    std::vector<std::string_view> AllNames() const;
     std::vector<std::string_view> NamesHoldingWords() const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
 
     std::string_view FText;
-    TNameIndex<double*> FVariables;
-    TNameIndex<TStepProc> FFunctions1, FFunctions2;
+    const TVariableTable& FVariables;
+    const TFunctionTable& FFunctions1;
+    const TFunctionTable& FFunctions2;
     bool FPascalNumberformat;
     char FSeparator;
     TTextIndex FIndex;
@@ -166,6 +223,7 @@ private:
     std::vector<TPiece> FInProgress;
     bool FUnwinding = false;
     std::vector<TPiece> FUnfinished;
+    std::vector<TPiece> FPending;
 };
 
 }  // namespace quenmar::detail

@@ -59,9 +59,10 @@ bool DigitsEndAPiece(std::string_view Text, std::size_t Position, std::size_t Mi
     return end - Position >= MinDigits && (end == Text.size() || IsOneOf(Text[end], "+-*/^),DM"));
 }
 
-// Whether a "+" or "-" at Position can stand inside a term: as the sign of an exponent, as the
-// sign of a literal or a negation right after an operator, or at the term's first position
-// (which the callers never ask about). Any other one is a binary operator between two terms.
+// Whether a "+" or "-" at Position can stand inside a term: as the sign of an exponent or of a
+// literal (row N), as a negation right after an operator (row G, which only a left operand
+// admits), or at the term's first position (which the callers never ask about). Any other one is
+// a binary operator of row S or D between two terms.
 bool CanBeInsideTerm(std::string_view Text, std::size_t Position, bool Pascal, char Separator) {
     if (Position == 0) return true;
     const char sign = Text[Position];
@@ -113,24 +114,63 @@ bool ReadingRaises(std::string_view Piece, bool AsExponent, bool Pascal, char Se
     }
 }
 
-// A run of literal characters is risky when some piece of it that the search could read raises.
-// Pieces begin and end at the run's ends and at the signs and commas inside it, and a literal
-// holds at most one exponent letter and one point, so only a few pieces need reading.
-bool IsRiskyRun(std::string_view Run, bool AfterCaret, bool Pascal, char Separator) {
-    auto cut = [&](std::size_t i) { return IsSign(Run[i]) || Run[i] == ','; };
-    for (std::size_t start = 0; start < Run.size(); ++start) {
+// The cut that the character at Position (or the word starting there) stands for, 0 for none.
+std::uint16_t CutAt(std::string_view Text, std::size_t Position) {
+    if (Position >= Text.size()) return 0;
+    if (Text.compare(Position, 3, "DIV") == 0) return kCutDiv;
+    if (Text.compare(Position, 3, "MOD") == 0) return kCutMod;
+    switch (Text[Position]) {
+        case '+':
+            return kCutPlus;
+        case '-':
+            return kCutMinus;
+        case '*':
+            return kCutTimes;
+        case '/':
+            return kCutSlash;
+        case '^':
+            return kCutCaret;
+        case ',':
+            return kCutComma;
+        default:
+            return 0;
+    }
+}
+
+// The cut that ends just before Position: a DIV or MOD, or one character.
+std::uint16_t CutBefore(std::string_view Text, std::size_t Position) {
+    if (Position >= 3) {
+        const std::uint16_t word = CutAt(Text, Position - 3);
+        if (word == kCutDiv || word == kCutMod) return word;
+    }
+    if (Position == 0) return 0;
+    // A "-" also starts a negation, whose operand begins after it.
+    return CutAt(Text, Position - 1) | (Text[Position - 1] == '-' ? kCutNegation : 0);
+}
+
+// The pieces of a run of literal characters (starting at RunStart in Text) that the search could
+// read and whose reading raises. Pieces begin and end at the run's ends and at the signs and
+// commas inside it, and a literal holds at most one exponent letter and one point, so only a few
+// pieces need reading.
+void FindRiskyPieces(std::string_view Text, std::size_t RunStart, std::size_t RunEnd, bool Pascal,
+                     char Separator, std::vector<TRiskyPiece>& Pieces) {
+    const std::string_view run = Text.substr(RunStart, RunEnd - RunStart);
+    const bool afterCaret = RunStart > 0 && Text[RunStart - 1] == '^';
+    auto cut = [&](std::size_t i) { return IsSign(run[i]) || run[i] == ','; };
+    for (std::size_t start = 0; start < run.size(); ++start) {
         if (start > 0 && !cut(start - 1)) continue;
         int letters = 0, points = 0;
-        for (std::size_t end = start + 1; end <= Run.size() && letters < 2 && points < 2; ++end) {
-            letters += IsExponentLetter(Run[end - 1]);
-            points += Run[end - 1] == Separator;
-            if (end < Run.size() && !cut(end)) continue;
-            if (ReadingRaises(Run.substr(start, end - start), AfterCaret && start == 0, Pascal,
+        for (std::size_t end = start + 1; end <= run.size() && letters < 2 && points < 2; ++end) {
+            letters += IsExponentLetter(run[end - 1]);
+            points += run[end - 1] == Separator;
+            if (end < run.size() && !cut(end)) continue;
+            if (ReadingRaises(run.substr(start, end - start), afterCaret && start == 0, Pascal,
                               Separator))
-                return true;
+                Pieces.push_back({static_cast<std::int32_t>(RunStart + start),
+                                  static_cast<std::int32_t>(RunStart + end),
+                                  CutBefore(Text, RunStart + start), CutAt(Text, RunStart + end)});
         }
     }
-    return false;
 }
 
 bool IsRunCharacter(char c) {
@@ -232,13 +272,63 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
         while (end < length && IsNumberCharacter(Text[end], separator) &&
                !(IsSign(Text[end]) && !IsExponentLetter(Text[end - 1])))
             ++end;
-        if (IsRiskyRun(Text.substr(i, end - i), i > 0 && Text[i - 1] == '^', PascalNumberformat,
-                       separator))
-            std::fill(risky.begin() + i, risky.begin() + end, true);
+        const std::size_t found = RiskyPieces.size();
+        FindRiskyPieces(Text, i, end, PascalNumberformat, separator, RiskyPieces);
+        if (RiskyPieces.size() > found) std::fill(risky.begin() + i, risky.begin() + end, true);
         i = end;
     }
     for (std::int32_t i = 0; i < length; ++i)
         RiskyBefore[i + 1] = RiskyBefore[i] + (risky[i] ? 1 : 0);
+    std::stable_sort(RiskyPieces.begin(), RiskyPieces.end(),
+                     [](const TRiskyPiece& a, const TRiskyPiece& b) { return a.Start < b.Start; });
+}
+
+TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
+                                               std::uint16_t Cuts) const {
+    TReach reach;
+    reach.Limit = End + 1;
+    const auto first = std::lower_bound(
+        RiskyPieces.begin(), RiskyPieces.end(), Start,
+        [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
+    int seen = 0;
+    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < reach.Limit; ++piece) {
+        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
+        const bool canStart =
+            piece->Start == Start || (piece->Before & Cuts) != 0 ||
+            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        if (++seen > kMostPieces) {
+            reach.Limit = Start + 1;  // which prefixes hold too many is not worth working out
+            break;
+        }
+        if (Depth[piece->Start] != Depth[Start] || (canStart && (piece->After & Cuts) != 0)) {
+            reach.Limit = std::min(reach.Limit, piece->End);
+        } else if (canStart) {
+            if (reach.ExceptionCount == TReach::kMostExceptions) {
+                reach.Limit = std::min(reach.Limit, piece->End);
+            } else {
+                reach.Exceptions[reach.ExceptionCount++] = piece->End;
+            }
+        }
+    }
+    return reach;
+}
+
+bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const {
+    if (!Balanced(Start, End)) return false;
+    int seen = 0;
+    const auto first = std::lower_bound(
+        RiskyPieces.begin(), RiskyPieces.end(), Start,
+        [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
+    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < End; ++piece) {
+        if (piece->End > End) continue;  // no piece of [Start, End) holds it whole
+        if (++seen > kMostPieces || Depth[piece->Start] != Depth[Start]) return false;
+        const bool canStart =
+            piece->Start == Start || (piece->Before & Cuts) != 0 ||
+            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        const bool canEnd = piece->End == End || (piece->After & Cuts) != 0;
+        if (canStart && canEnd) return false;
+    }
+    return true;
 }
 
 }  // namespace quenmar::detail

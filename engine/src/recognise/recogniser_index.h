@@ -31,6 +31,27 @@ private:
     std::vector<std::pair<std::int32_t, std::int32_t>> FByDepth;  // (depth, position)
 };
 
+// The places where a search may cut a piece in two, at the piece's own bracket depth, as bits;
+// kCutNegation stands for the operand of a leading "-", which starts one character in.
+enum TCut : std::uint16_t {
+    kCutPlus = 1,
+    kCutMinus = 2,
+    kCutTimes = 4,
+    kCutSlash = 8,
+    kCutCaret = 16,
+    kCutDiv = 32,
+    kCutMod = 64,
+    kCutComma = 128,
+    kCutNegation = 256,
+};
+
+// A piece of a literal whose reading raises, with the cuts that could make it a piece of its own:
+// Before is the cut just before it, After the one just after it (0 where no cut can be).
+struct TRiskyPiece {
+    std::int32_t Start, End;
+    std::uint16_t Before, After;
+};
+
 // What the recogniser needs to know about the whole prepared text, computed once per compile:
 // bracket depths, operator positions, the plus and minus signs that can only be binary
 // operators, and the literals whose reading might raise a fault.
@@ -58,10 +79,30 @@ struct TTextIndex {
     // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
     std::vector<bool> NoTermEndsBefore;
 
+    // The risky pieces, by start.
+    std::vector<TRiskyPiece> RiskyPieces;
+    // More risky pieces inside a piece than this count as within reach.
+    static constexpr int kMostPieces = 8;
+
     bool Balanced(std::int32_t Start, std::int32_t End) const { return Depth[Start] == Depth[End]; }
     bool Quiet(std::int32_t Start, std::int32_t End) const {
         return RiskyBefore[End] == RiskyBefore[Start];
     }
+    // Whether a search of [Start, End) that cuts only where Cuts allows, at the piece's own depth,
+    // can never ask about a risky piece on its own, so never read one: every risky piece inside
+    // lies at that depth and lacks a cut at one of its ends. Conservative: many risky pieces, or
+    // an unbalanced piece, count as within reach.
+    bool RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
+
+    // For the balanced pieces [Start, i) at Start's depth with i up to End: RiskOutOfReach holds
+    // for every i below Limit but the few in Exceptions.
+    struct TReach {
+        static constexpr int kMostExceptions = 8;
+        std::int32_t Limit;
+        std::int32_t Exceptions[kMostExceptions];
+        int ExceptionCount = 0;
+    };
+    TReach ReachOfPrefixes(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
 };
 
 }  // namespace quenmar::detail

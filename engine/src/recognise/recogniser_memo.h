@@ -38,6 +38,13 @@ public:
         }
     }
 
+    // Room for about Entries answers before the table grows; call before the first Insert.
+    void Reserve(std::size_t Entries) {
+        std::size_t size = 16;
+        while (7 * size < 10 * Entries) size *= 2;
+        Resize(size);
+    }
+
     void Insert(std::uint64_t Key, const TOutcome& Value) {
         if (10 * (FCount + 1) > 7 * FSlots.size()) Grow();
         std::size_t i = Home(Key);
@@ -56,9 +63,10 @@ private:
         return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
     }
 
-    void Grow() {
+    void Grow() { Resize(FSlots.empty() ? 256 : FSlots.size() * 2); }
+
+    void Resize(std::size_t size) {
         std::vector<TSlot> old = std::move(FSlots);
-        const std::size_t size = old.empty() ? 256 : old.size() * 2;
         FSlots.assign(size, TSlot{});
         FMask = size - 1;
         FShift = 64 - static_cast<unsigned>(__builtin_ctzll(size));

@@ -11,8 +11,8 @@ namespace {
 
 using R = TRecogniser;
 
-// How the binary routines split: the operator's positions, its width, and the checks of the
-// left and right pieces (the operand table).
+// How the binary routines split (rows S, D, M, I, R, Q of the grammar in recogniser.h): the
+// operator's positions, its width, and the checks of the left and right pieces.
 struct TSplitRule {
     TOccurrences TTextIndex::*Positions;
     std::int32_t Width;
@@ -43,7 +43,8 @@ const TSplitRule& SplitRuleOf(R::TRoutine Routine) {
     }
 }
 
-// The classes an operand position admits after variable, number and bracketed term.
+// The classes an operand position admits after variable, number and bracketed term: the "then
+// admits" column of the operand checks in recogniser.h.
 struct TClassList {
     const R::TRoutine* First;
     const R::TRoutine* Last;
@@ -82,7 +83,7 @@ TClassList ClassesOf(R::TRoutine Check) {
     }
 }
 
-// The whole-term test tries the two-argument call before the one-argument call.
+// Row W: the whole-term test tries the two-argument call before the one-argument call.
 constexpr R::TRoutine kWholeTermClasses[] = {
     R::rNegation,  R::rSum,      R::rDifference, R::rProduct, R::rIntQuotient,
     R::rRemainder, R::rQuotient, R::rPower,      R::rCall2,   R::rCall1};
@@ -106,6 +107,73 @@ TStepKind PowerKindOf(double Exponent) {
 enum TAttempt { kNext, kRefuse, kHeld };
 
 }  // namespace
+
+template <typename TAttempt>
+void TRecogniser::TryPositions(const std::int32_t* First, const std::int32_t* Last,
+                               std::int32_t Start, std::int32_t End, std::int32_t Width,
+                               TOutcome& Outcome, const TLeftRefusal& Refusal, TAttempt Attempt) {
+    // A one-character operator in the last position refuses before it writes anything.
+    const std::int32_t cap = Width == 1 ? End - 1 : End;
+    for (const std::int32_t* at = First; at != Last; ++at) {
+        if (*at < cap && Refusal.Covers(*at)) {
+            const std::int32_t* next = std::lower_bound(at, Last, Refusal.NextUncovered(*at, cap));
+            const std::int32_t lastAt = *(next - 1);
+            Outcome.Out1 = {Start, lastAt};
+            Outcome.Out2 = {lastAt + Width, End};
+            at = next - 1;
+            continue;
+        }
+        if (Attempt(*at) != kNext) break;
+    }
+}
+
+bool TRecogniser::TLeftRefusal::Covers(std::int32_t At) const {
+    if (At < From || At >= Reach.Limit) return false;
+    for (int i = 0; i < Reach.ExceptionCount; ++i)
+        if (Reach.Exceptions[i] == At) return false;
+    return true;
+}
+
+std::int32_t TRecogniser::TLeftRefusal::NextUncovered(std::int32_t At, std::int32_t Cap) const {
+    std::int32_t next = std::min(Cap, Reach.Limit);
+    for (int i = 0; i < Reach.ExceptionCount; ++i)
+        if (Reach.Exceptions[i] > At) next = std::min(next, Reach.Exceptions[i]);
+    return next;
+}
+
+// Mirrors the "holds at its depth no" column for the left checks cNonSum (rows S, D), cLeftFactor
+// (rows M, I, R, Q) and cBase (row P): once a left piece holds one of these operators at its
+// depth, every longer one does too.
+TRecogniser::TLeftRefusal TRecogniser::LeftRefusal(TRoutine Check, std::int32_t Start,
+                                                   std::int32_t End) const {
+    TLeftRefusal refusal{End + 1, {}};
+    if (!FShortcuts || Start >= End) return refusal;
+    const std::int32_t depth = FIndex.Depth[Start];
+    auto from = [&](const TOccurrences& list, std::int32_t Low, std::int32_t Width) {
+        const std::int32_t at = list.FirstAtDepth(depth, Low, End - 1);
+        if (at >= 0) refusal.From = std::min(refusal.From, at + Width);
+    };
+    switch (Check) {
+        case cNonSum:
+            from(FIndex.BinaryPlus, Start + 1, 1);
+            break;
+        case cLeftFactor:
+            from(FIndex.BinaryPlusMinus, Start + 1, 1);
+            from(FIndex.Times, Start, 1);
+            break;
+        case cBase:
+            from(FIndex.BinaryPlusMinus, Start + 1, 1);
+            for (const TOccurrences* list : {&FIndex.Times, &FIndex.Slash, &FIndex.Caret})
+                from(*list, Start, 1);
+            from(FIndex.DivOutsideNames, Start, 3);
+            from(FIndex.ModOutsideNames, Start, 3);
+            break;
+        default:
+            return refusal;
+    }
+    refusal.Reach = FIndex.ReachOfPrefixes(Start, End, CutsOf(Check));
+    return refusal;
+}
 
 TOutcome TRecogniser::Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top) {
     switch (Routine) {
@@ -198,10 +266,10 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
         return kHeld;
     };
 
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !Shortcuts(Routine, Start, End)) {
         const auto [first, last] = positions.Within(Start, End - width + 1);
-        for (const std::int32_t* at = first; at != last; ++at)
-            if (attempt(*at) != kNext) break;
+        TryPositions(first, last, Start, End, width, outcome, LeftRefusal(rule.Left, Start, End),
+                     attempt);
         return outcome;
     }
 
@@ -221,21 +289,21 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
         return outcome;
     };
     switch (Routine) {
-        case rSum:  // the left piece holds no binary "+"
+        case rSum:  // row S: the left piece is a cNonSum, which holds no binary "+"
             high = firstBinaryPlus();
             break;
-        case rDifference: {  // nor may the right piece hold a binary "+" or "-"
+        case rDifference: {  // row D: nor may the right piece, a cFactorRight, hold a binary + or -
             high = firstBinaryPlus();
             const std::int32_t binary =
                 FIndex.BinaryPlusMinus.LastAtDepth(depth, Start + 1, End - 1);
             if (binary >= 0) low = std::max(low, binary - 1);
             break;
         }
-        case rProduct:  // the left piece holds no "*"
+        case rProduct:  // row M: the left piece, a cLeftFactor, holds no "*"
             return single(positions.FirstAtDepth(depth, low, high));
-        case rQuotient:  // the right piece holds no "/"
+        case rQuotient:  // row Q: the right piece, a cPowerOperand, holds no "/"
             return single(positions.LastAtDepth(depth, low, high));
-        case rIntQuotient:  // nor a DIV or MOD that is not part of a name
+        case rIntQuotient:  // rows I, R: nor a DIV or MOD that is not part of a name
         case rRemainder: {
             const TOccurrences& operators =
                 Routine == rIntQuotient ? FIndex.DivOutsideNames : FIndex.ModOutsideNames;
@@ -270,13 +338,12 @@ TOutcome TRecogniser::ComputePower(std::int32_t Start, std::int32_t End, bool To
         outcome.Yes = true;
         return kHeld;
     };
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !Shortcuts(rPower, Start, End)) {
         const auto [first, last] = FIndex.Caret.Within(Start, End);
-        for (const std::int32_t* at = first; at != last; ++at)
-            if (attempt(*at) != kNext) break;
+        TryPositions(first, last, Start, End, 1, outcome, LeftRefusal(cBase, Start, End), attempt);
         return outcome;
     }
-    // A base holds no "^", so only the first one at the piece's depth can split.
+    // Row P: a base (cBase) holds no "^", so only the first one at the piece's depth can split.
     if (!FIndex.Balanced(Start, End) || FText[Start] == '^') return outcome;
     const std::int32_t at = FIndex.Caret.FirstAtDepth(FIndex.Depth[Start], Start + 1, End - 1);
     if (at >= 0) attempt(at);
@@ -314,13 +381,13 @@ TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End
         outcome.Yes = true;
         return kHeld;
     };
-    if (Top || !Shortcuts(Start, End)) {
+    if (Top || !ArgumentShortcuts(Start, End)) {
         const auto [first, last] = FIndex.Comma.Within(Start, End);
         for (const std::int32_t* at = first; at != last; ++at)
             if (attempt(*at) != kNext) break;
         return outcome;
     }
-    // A whole term is balanced, so only commas at the inside's own depth can split it.
+    // Row C2: a whole term is balanced, so only commas at the inside's own depth can split it.
     if (!FIndex.Balanced(Start, End)) return outcome;
     const auto [first, last] = FIndex.Comma.AtDepth(FIndex.Depth[Start], Start, End - 1);
     for (const auto* at = first; at != last; ++at)

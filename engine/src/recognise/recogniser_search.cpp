@@ -15,7 +15,7 @@ TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End
 // routine answers no at once.
 TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
     if (FUnwinding) return {};
-    if (Shortcuts(Start, End) && CannotHold(Routine, Start, End)) return {};
+    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
     const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
     if (const TOutcome* known = FMemo.Find(key)) return *known;
     if (FInProgress.size() >= FMaxNesting) {
@@ -35,19 +35,22 @@ TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t En
     return outcome;
 }
 
+// The pieces still to answer sit on FPending above the size it had on entry; a Resolve called
+// while answering one of them leaves it as it found it.
 TOutcome TRecogniser::Resolve(TRoutine Routine, std::int32_t Start, std::int32_t End) {
-    std::vector<TPiece> pending{{Routine, Start, End}};
+    const std::size_t base = FPending.size();
+    FPending.push_back({Routine, Start, End});
     for (;;) {
-        const TPiece piece = pending.back();
+        const TPiece piece = FPending.back();
         const TOutcome outcome = Eval(piece.Routine, piece.Start, piece.End);
         if (FUnwinding) {
             FUnwinding = false;
             // The unfinished pieces start with the one just asked, which is pending already.
-            pending.insert(pending.end(), FUnfinished.begin() + 1, FUnfinished.end());
+            FPending.insert(FPending.end(), FUnfinished.begin() + 1, FUnfinished.end());
             continue;
         }
-        pending.pop_back();
-        if (pending.empty()) return outcome;
+        FPending.pop_back();
+        if (FPending.size() == base) return outcome;
     }
 }
 
@@ -55,13 +58,58 @@ bool TRecogniser::ReadLiteral(std::string_view Text, double& Value) const {
     return !FUnwinding && ReadNumber(Text, Value);
 }
 
-bool TRecogniser::Shortcuts(std::int32_t Start, std::int32_t End) const {
-    return FShortcuts && FIndex.Quiet(Start, End);
+namespace {
+
+constexpr std::uint16_t kOperatorCuts =
+    kCutPlus | kCutMinus | kCutTimes | kCutSlash | kCutCaret | kCutDiv | kCutMod;
+
+}  // namespace
+
+// The "Cuts" lines of the grammar in recogniser.h: the operators of the rows that the operand
+// checks let each routine reach.
+std::uint16_t TRecogniser::CutsOf(TRoutine Routine) {
+    using R = TRecogniser;
+    switch (Routine) {
+        case R::rWholeTerm:
+        case R::rSum:
+        case R::cSumRight:
+            return kOperatorCuts | kCutNegation;
+        case R::rDifference:
+        case R::cNonSum:
+            return (kOperatorCuts & ~kCutPlus) | kCutNegation;
+        case R::rProduct:
+        case R::cFactorRight:
+            return kCutTimes | kCutSlash | kCutCaret | kCutDiv | kCutMod | kCutNegation;
+        case R::rIntQuotient:
+        case R::rRemainder:
+        case R::rQuotient:
+        case R::cLeftFactor:
+            return kCutSlash | kCutCaret | kCutDiv | kCutMod | kCutNegation;
+        case R::rNegation:
+            return kCutCaret | kCutNegation;
+        case R::rPower:
+        case R::cPowerOperand:
+        case R::cNegationOperand:
+            return kCutCaret;
+        default:  // bracketed terms, calls, bases and exponents cut only deeper inside
+            return 0;
+    }
+}
+
+bool TRecogniser::Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
+    return FShortcuts &&
+           (FIndex.Quiet(Start, End) || FIndex.RiskOutOfReach(Start, End, CutsOf(Routine)));
+}
+
+bool TRecogniser::ArgumentShortcuts(std::int32_t Start, std::int32_t End) const {
+    return FShortcuts &&
+           (FIndex.Quiet(Start, End) ||
+            FIndex.RiskOutOfReach(Start, End, kOperatorCuts | kCutComma | kCutNegation));
 }
 
 // Facts every term obeys when names are plain: it is non-empty and balanced, begins and ends
 // with a character a term can begin or end with, and holds at its own depth no operator that
-// its class cannot take in.
+// its class cannot take in (the "holds at its depth no" column in recogniser.h).
 bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
     if (Start >= End || !FIndex.Balanced(Start, End) || FIndex.NoTermEndsBefore[End]) return true;
     const char separator = FPascalNumberformat ? '.' : FSeparator;
@@ -79,11 +127,12 @@ bool TRecogniser::CannotHold(TRoutine Routine, std::int32_t Start, std::int32_t 
         return list.FirstAtDepth(depth, Start + 1, End - 1) >= 0;
     };
     switch (Routine) {
-        case rBracketed:
+        case rBracketed:  // row B
             return first != '(' || last != ')';
-        case rNegation:
+        case rNegation:  // row G
             return first != '-';
-        // A split needs its operator at the piece's own depth, a call its bracket.
+        // Rows S, D, M, Q, P, I, R: a split needs its operator at the piece's own depth; rows C1,
+        // C2 a name before the bracket.
         case rSum:
             return !holdsBinary(FIndex.Plus);
         case rDifference:
