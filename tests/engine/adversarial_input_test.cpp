@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "../sanitizer_build.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "support/engine_text.h"
+#include "support/sanitizer_build.h"
 
 using namespace quenmar;
 

@@ -19,11 +19,11 @@
 #include <typeinfo>
 #include <vector>
 
-#include "../sanitizer_build.h"
 #include "evaluate/machine_code.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
+#include "support/sanitizer_build.h"
 
 using namespace quenmar;
 

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../sanitizer_build.h"
 #include "quenmar_compute_fixture.h"
+#include "support/sanitizer_build.h"
 
 namespace fs = std::filesystem;
 using namespace quenmar::test;

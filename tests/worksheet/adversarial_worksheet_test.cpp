@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../sanitizer_build.h"
 #include "compute_run.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
+#include "support/sanitizer_build.h"
 
 using namespace quenmar;
 

@@ -48,10 +48,10 @@ public:
     // Sets that choice; it takes effect at the next compile.
     void SetPascalNumberformat(bool Value) noexcept { FPascalNumberformat = Value; }
 
-    // When reads turn to machine code (DefaultMachineCodeUse() at construction); raises nothing.
-    TMachineCodeUse MachineCode() const { return FMachineCodeUse; }
+    // When reads turn to machine code (DefaultMachineCodeUse() at construction).
+    TMachineCodeUse MachineCode() const noexcept { return FMachineCodeUse; }
     // Sets that choice for the compiled list and the later ones; Off frees the list's code.
-    // Results and faults do not depend on it. Raises nothing.
+    // Results and faults do not depend on it.
     void SetMachineCode(TMachineCodeUse Use) noexcept;
 
     TParserExceptionEvent OnParserError;

@@ -134,11 +134,11 @@ TStepBlock RelocateSteps(PCalcStep First);
 double EvaluateStepBlock(const TStepBlock& Block);
 
 // The use of machine code taken from the environment variable QUENMAR_MACHINE_CODE ("0" or
-// "off": Off, "immediate": Immediate, anything else or unset: Tiered); raises nothing.
+// "off": Off, "immediate": Immediate, anything else or unset: Tiered).
 TMachineCodeUse DefaultMachineCodeUse() noexcept;
-// Sets when the block's reads turn to machine code; Off also frees code it has. Raises nothing.
+// Sets when the block's reads turn to machine code; Off also frees code it has.
 void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept;
-// Whether the block runs machine code now; raises nothing.
+// Whether the block runs machine code now.
 bool RunsMachineCode(const TStepBlock& Block) noexcept;
 
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
