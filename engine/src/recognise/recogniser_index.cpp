@@ -13,7 +13,16 @@ void TOccurrences::Add(std::int32_t Position, std::int32_t Depth) {
     FByDepth.emplace_back(Depth, Position);
 }
 
-void TOccurrences::Finish() { std::stable_sort(FByDepth.begin(), FByDepth.end()); }
+// The pairs are distinct, so any sort orders them alike; mostly they are in order already.
+void TOccurrences::Finish() {
+    if (!std::is_sorted(FByDepth.begin(), FByDepth.end()))
+        std::sort(FByDepth.begin(), FByDepth.end());
+}
+
+void TOccurrences::Clear() {
+    FAll.clear();
+    FByDepth.clear();
+}
 
 std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Within(std::int32_t Low,
                                                                          std::int32_t High) const {
@@ -197,13 +206,17 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
 
 }  // namespace
 
-TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
-                       const std::vector<std::string_view>& NamesHoldingWords)
-    : Text(Text),
-      Depth(Text.size() + 1),
-      NextBracket(Text.size() + 1),
-      RiskyBefore(Text.size() + 1),
-      NoTermEndsBefore(Text.size() + 1, false) {
+void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
+                       const std::vector<std::string_view>& NamesHoldingWords) {
+    this->Text = Text;
+    Depth.assign(Text.size() + 1, 0);
+    NextBracket.assign(Text.size() + 1, 0);
+    RiskyBefore.assign(Text.size() + 1, 0);
+    NoTermEndsBefore.assign(Text.size() + 1, false);
+    RiskyPieces.clear();
+    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
+                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
+        list->Clear();
     const auto length = static_cast<std::int32_t>(Text.size());
     const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
@@ -237,11 +250,13 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             default:
                 break;
         }
-        for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
-                                                 std::tuple("MOD", &Mod, &ModOutsideNames)}) {
-            if (Text.compare(i, 3, word) != 0) continue;
-            all->Add(i, depth);
-            if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+        if (Text[i] == 'D' || Text[i] == 'M') {
+            for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
+                                                     std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+                if (Text.compare(i, 3, word) != 0) continue;
+                all->Add(i, depth);
+                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+            }
         }
         if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
             (Text[i - 1] == 'E' || Text[i - 1] == 'e') && !TermCanEndWithE(Text, i))
@@ -261,8 +276,7 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
         list->Finish();
 
     // A literal holds a sign only at its start or after its exponent letter, so any other sign
-    // starts a new run.
-    std::vector<bool> risky(Text.size(), false);
+    // starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
     for (std::int32_t i = 0; i < length;) {
         if (!IsNumberCharacter(Text[i], separator)) {
             ++i;
@@ -274,13 +288,13 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             ++end;
         const std::size_t found = RiskyPieces.size();
         FindRiskyPieces(Text, i, end, PascalNumberformat, separator, RiskyPieces);
-        if (RiskyPieces.size() > found) std::fill(risky.begin() + i, risky.begin() + end, true);
+        if (RiskyPieces.size() > found)
+            std::fill(RiskyBefore.begin() + i + 1, RiskyBefore.begin() + end + 1, 1);
         i = end;
     }
-    for (std::int32_t i = 0; i < length; ++i)
-        RiskyBefore[i + 1] = RiskyBefore[i] + (risky[i] ? 1 : 0);
-    std::stable_sort(RiskyPieces.begin(), RiskyPieces.end(),
-                     [](const TRiskyPiece& a, const TRiskyPiece& b) { return a.Start < b.Start; });
+    for (std::int32_t i = 0; i < length; ++i) RiskyBefore[i + 1] += RiskyBefore[i];
+    // The runs are visited in text order and the pieces of a run by start, so RiskyPieces is
+    // ordered by start already.
 }
 
 TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,

@@ -14,6 +14,8 @@ public:
     void Add(std::int32_t Position, std::int32_t Depth);
     // Sorts the depth groups; call once after the last Add.
     void Finish();
+    // Forgets every position and keeps the storage.
+    void Clear();
 
     // All positions in [Low, High), in text order.
     std::pair<const std::int32_t*, const std::int32_t*> Within(std::int32_t Low,
@@ -54,10 +56,11 @@ struct TRiskyPiece {
 
 // What the recogniser needs to know about the whole prepared text, computed once per compile:
 // bracket depths, operator positions, the plus and minus signs that can only be binary
-// operators, and the literals whose reading might raise a fault.
+// operators, and the literals whose reading might raise a fault. Build may be called again for
+// another text: the storage is kept, so a compile of a short line allocates nothing.
 struct TTextIndex {
     // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs.
-    TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
+    void Build(std::string_view Text, bool PascalNumberformat, char Separator,
                const std::vector<std::string_view>& NamesHoldingWords);
 
     std::string_view Text;
