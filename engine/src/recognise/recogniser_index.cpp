@@ -213,6 +213,9 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     NextBracket.assign(Text.size() + 1, 0);
     RiskyBefore.assign(Text.size() + 1, 0);
     NoTermEndsBefore.assign(Text.size() + 1, false);
+    Enclosing.assign(Text.size() + 1, -1);
+    Closing.assign(Text.size() + 1, -1);
+    Nested = true;
     RiskyPieces.clear();
     for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
                                &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
@@ -220,14 +223,23 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     const auto length = static_cast<std::int32_t>(Text.size());
     const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
+    std::int32_t open = -1;  // the innermost "(" still open
     for (std::int32_t i = 0; i < length; ++i) {
         Depth[i] = depth;
+        Enclosing[i] = open;
         switch (Text[i]) {
             case '(':
                 ++depth;
+                open = i;
                 break;
             case ')':
                 --depth;
+                if (open < 0) {
+                    Nested = false;
+                } else {
+                    Closing[open] = i;
+                    open = Enclosing[open];
+                }
                 break;
             case '+':
                 Plus.Add(i, depth);
@@ -268,6 +280,7 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
         }
     }
     Depth[length] = depth;
+    Enclosing[length] = open;
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
@@ -297,6 +310,40 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     // ordered by start already.
 }
 
+bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                             TRiskyPiece& Group) const {
+    constexpr int kMostLevels = 64;
+    if (!Nested) return false;
+    const std::int32_t depth = Depth[Start];
+    std::int32_t open = Enclosing[Piece.Start];
+    for (int level = 0; open >= 0 && Depth[open] > depth; ++level) {
+        if (level == kMostLevels) return false;
+        open = Enclosing[open];
+    }
+    if (open < Start || Depth[open] != depth || Closing[open] < 0 || Closing[open] >= End)
+        return false;
+    // No ")" between Start and End closes a bracket opened before Start.
+    const std::int32_t outer = Enclosing[open];
+    if (outer >= Start || (outer >= 0 && Closing[outer] >= 0 && Closing[outer] < End)) return false;
+    // A name written before the bracket makes it a call, which is cut out with its name.
+    if (open > Start && IsRunCharacter(Text[open - 1])) return false;
+    // With no other bracket in the piece, a bracketed term is this group or holds it whole, so
+    // no stripping of brackets can pair its "(" with another ")".
+    const std::int32_t close = Closing[open];
+    if (NextBracket[Start] != open || NextBracket[close + 1] < End) return false;
+    Group = {open, close + 1, CutBefore(Text, open), CutAt(Text, close + 1)};
+    return true;
+}
+
+bool TTextIndex::AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                           TRiskyPiece& Seen) const {
+    if (Depth[Piece.Start] == Depth[Start]) {
+        Seen = Piece;
+        return true;
+    }
+    return Depth[Piece.Start] > Depth[Start] && GroupAround(Piece, Start, End, Seen);
+}
+
 TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
                                                std::uint16_t Cuts) const {
     TReach reach;
@@ -305,16 +352,22 @@ TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t 
         RiskyPieces.begin(), RiskyPieces.end(), Start,
         [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
     int seen = 0;
-    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < reach.Limit; ++piece) {
-        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+    for (auto risky = first; risky != RiskyPieces.end() && risky->Start < reach.Limit; ++risky) {
         if (++seen > kMostPieces) {
             reach.Limit = Start + 1;  // which prefixes hold too many is not worth working out
             break;
         }
-        if (Depth[piece->Start] != Depth[Start] || (canStart && (piece->After & Cuts) != 0)) {
+        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
+        TRiskyPiece seenAs;
+        if (!AtDepthOf(*risky, Start, End, seenAs)) {
+            reach.Limit = std::min(reach.Limit, risky->End);
+            continue;
+        }
+        const TRiskyPiece* piece = &seenAs;
+        const bool canStart =
+            piece->Start == Start || (piece->Before & Cuts) != 0 ||
+            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        if (canStart && (piece->After & Cuts) != 0) {
             reach.Limit = std::min(reach.Limit, piece->End);
         } else if (canStart) {
             if (reach.ExceptionCount == TReach::kMostExceptions) {
@@ -333,9 +386,11 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
     const auto first = std::lower_bound(
         RiskyPieces.begin(), RiskyPieces.end(), Start,
         [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
-    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < End; ++piece) {
-        if (piece->End > End) continue;  // no piece of [Start, End) holds it whole
-        if (++seen > kMostPieces || Depth[piece->Start] != Depth[Start]) return false;
+    for (auto risky = first; risky != RiskyPieces.end() && risky->Start < End; ++risky) {
+        if (risky->End > End) continue;  // no piece of [Start, End) holds it whole
+        TRiskyPiece seenAs;
+        if (++seen > kMostPieces || !AtDepthOf(*risky, Start, End, seenAs)) return false;
+        const TRiskyPiece* piece = &seenAs;
         const bool canStart =
             piece->Start == Start || (piece->Before & Cuts) != 0 ||
             ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');

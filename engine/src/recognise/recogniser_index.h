@@ -82,6 +82,11 @@ struct TTextIndex {
     // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
     std::vector<bool> NoTermEndsBefore;
 
+    // Enclosing[i]: the innermost "(" before position i still open there, or -1; Closing[i]: for a
+    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened.
+    std::vector<std::int32_t> Enclosing, Closing;
+    bool Nested = true;
+
     // The risky pieces, by start.
     std::vector<TRiskyPiece> RiskyPieces;
     // More risky pieces inside a piece than this count as within reach.
@@ -106,6 +111,17 @@ struct TTextIndex {
         int ExceptionCount = 0;
     };
     TReach ReachOfPrefixes(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
+
+private:
+    // A risky piece deeper than Start inside [Start, End) is read only once its bracket group at
+    // Start's depth is a piece of its own: the group, with the cuts just before and after it, as
+    // a risky piece at that depth. False where that is not sure (the group is a call's, another
+    // bracket stands in the piece, or the brackets do not nest): the piece counts as within reach.
+    bool GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                     TRiskyPiece& Group) const;
+    // The piece as the search at Start's depth meets it; false where it counts as within reach.
+    bool AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                   TRiskyPiece& Seen) const;
 };
 
 }  // namespace quenmar::detail
