@@ -45,7 +45,7 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FPending(FMemory.Pending) {
     FIndex.Build(Root, PascalNumberformat, FSeparator,
                  NamesHoldingWords(FMemory.NamesHoldingWords));
-    FMemo.Reset(4 * Root.size());
+    FMemo.Reset(Root.size() / 4);
     FInProgress.clear();
     FUnfinished.clear();
     FPending.clear();
