@@ -200,12 +200,14 @@ TEST(AdversarialInput, LongLinesWithAnUnknownNameOrAnOverflowingLiteralKeepTheir
     const std::string product = Repeat("1*", 1500) + "Q*2E308X*" + Repeat("1*", 1500) + "1";
     const std::string sumEnd = Repeat("1+", 20000) + "Q+1E400";
     const std::string bracketed = "Z+(1E400)" + Repeat("-1", 4995);
+    const std::string bracketedLong = "Z+(1E400)" + Repeat("-1", kLongLine / 16);
     const std::string half = Repeat("1-", kLongLine / 16);
     ExpectOutcomes({
         {"sum, unknown name and overflow inside", sum, lastSplit(sum, '+')},
         {"product, unknown name and overflowing run inside", product, lastSplit(product, '*')},
         {"sum ending in an unknown name and overflow", sumEnd, lastSplit(sumEnd, '+')},
         {"bracketed overflow after an unknown name", bracketed, lastSplit(bracketed, '-')},
+        {"the same, long", bracketedLong, lastSplit(bracketedLong, '-')},
         {"difference chain, overflow inside", half + "1E400-" + half + "1", kOverflow},
         {"sum chain", Repeat("1+", kLongLine / 16) + "1", kTooManyNestings},
     });

@@ -138,9 +138,10 @@ protected:
     test_support::TTables Tables;
 
     TRecogniser Make(const std::string& Text, bool Pascal = true,
-                     detail::TRecogniserOptions Options = {}) {
+                     detail::TRecogniserOptions Options = {},
+                     TRecogniser::TMemory* Memory = nullptr) {
         return TRecogniser(Text, Tables.Variables, Tables.Functions1, Tables.Functions2, Pascal,
-                           Options);
+                           Options, Memory);
     }
 };
 
@@ -343,6 +344,9 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
         "Q", "ZZ", "2E308", "-1E400"};
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> tokenCount(1, 7), tokenIndex(0, std::size(tokens) - 1);
+    // Working memory kept from one text to the next, as a compile keeps it, beside fresh memory.
+    TRecogniser::TMemory kept;
+    TRecogniser::TMemory* const fresh = nullptr;
     for (const char separator : {'.', ','}) {
         TSeparatorGuard guard(separator);
         for (const bool pascal : {true, false}) {
@@ -351,10 +355,12 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
             for (int sample = 0; sample < 600; ++sample) {
                 std::string text;
                 for (int n = tokenCount(random); n > 0; --n) text += tokens[tokenIndex(random)];
-                for (const detail::TRecogniserOptions options :
-                     {detail::TRecogniserOptions{true, 400}, detail::TRecogniserOptions{false, 400},
-                      detail::TRecogniserOptions{true, 1}}) {
-                    TRecogniser r = Make(text, pascal, options);
+                for (const auto& [options, memory] :
+                     {std::pair{detail::TRecogniserOptions{true, 400}, &kept},
+                      std::pair{detail::TRecogniserOptions{true, 400}, fresh},
+                      std::pair{detail::TRecogniserOptions{false, 400}, &kept},
+                      std::pair{detail::TRecogniserOptions{true, 1}, fresh}}) {
+                    TRecogniser r = Make(text, pascal, options, memory);
                     for (std::size_t start = 0; start < text.size(); ++start) {
                         if (!CanStartAPiece(text, start)) continue;
                         for (std::size_t end = start + 1; end <= text.size(); ++end) {
@@ -368,7 +374,8 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
                                     << routine << " on " << piece << " in " << text
                                     << (pascal ? " fixed-dot" : " locale ") << separator
                                     << (options.Shortcuts ? "" : " without shortcuts")
-                                    << " nesting " << options.MaxNesting;
+                                    << " nesting " << options.MaxNesting
+                                    << (memory ? " kept memory" : "");
                             }
                         }
                     }
@@ -392,6 +399,17 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("1*", 40) + "Q*2E308X*" + repeat("1*", 40) + "1",
         repeat("1+", 80) + "Q+1E400",
         "Z+(1E400)" + repeat("-1", 80),
+        // A risky literal in brackets, whose group is cut out whole or not at all by the cuts
+        // around it, or stands beside other brackets, in a call or behind a sign.
+        "Z*(1E400)" + repeat("-1", 30) + "+(2)",
+        "Z-(-1E400)" + repeat("*1", 30),
+        "Z+(2+1E400)^2" + repeat("-1", 30),
+        "(1)+(2+1E400)" + repeat("-1", 30),
+        "Z+((1E400))" + repeat("/1", 30),
+        "SIN(1E400)" + repeat("-1", 30),
+        "Z+(1E400" + repeat("-1", 30) + ")",
+        "1^(3E9)" + repeat("-X", 30),
+        repeat("-1", 30) + "+(1E400)DIV2",
         repeat("1-", 40) + "1E400-" + repeat("1-", 40) + "1",
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",

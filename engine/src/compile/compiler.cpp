@@ -201,6 +201,47 @@ private:
     TStepTable& FTable;
 };
 
+// The recogniser's working memory, kept by each thread from one compile to the next so that a
+// short line allocates none. A compile that starts while another on the same thread holds it
+// (a callback compiling) takes memory of its own; after a long line the memory is given back.
+class TKeptMemory {
+public:
+    explicit TKeptMemory(std::size_t Length) : FLength(Length) {
+        if (!Kept().Busy) {
+            FKept = &Kept();
+            FKept->Busy = true;
+        }
+    }
+    ~TKeptMemory() {
+        if (!FKept) return;
+        if (FLength > kLongestKept) FKept->Memory.reset();
+        FKept->Busy = false;
+    }
+    TKeptMemory(const TKeptMemory&) = delete;
+    TKeptMemory& operator=(const TKeptMemory&) = delete;
+
+    // Nullptr when the thread's memory is taken.
+    TRecogniser::TMemory* Memory() {
+        if (!FKept) return nullptr;
+        if (!FKept->Memory) FKept->Memory = std::make_unique<TRecogniser::TMemory>();
+        return FKept->Memory.get();
+    }
+
+private:
+    // Lines up to this length leave their memory for the next compile.
+    static constexpr std::size_t kLongestKept = 4096;
+    struct TThreadMemory {
+        std::unique_ptr<TRecogniser::TMemory> Memory;
+        bool Busy = false;
+    };
+    static TThreadMemory& Kept() {
+        thread_local TThreadMemory memory;
+        return memory;
+    }
+    std::size_t FLength;
+    TThreadMemory* FKept = nullptr;
+};
+
 }  // namespace
 
 void BuildStepList(const std::string& Text, const TVariableTable& Variables,
@@ -215,7 +256,9 @@ void BuildStepList(const std::string& Text, const TVariableTable& Variables,
     if (!detail::BracketsBalance(text)) throw EMissMatchingBracket();
     if (text.size() > kLongestText) throw EExpressionTooComplex();
 
-    TRecogniser recogniser(text, Variables, Functions1, Functions2, PascalNumberformat);
+    TKeptMemory memory(text.size());
+    TRecogniser recogniser(text, Variables, Functions1, Functions2, PascalNumberformat, {},
+                           memory.Memory());
     std::string_view root = text, inner;
     while (recogniser.RecogniseBracketed(root, inner)) root = inner;
 

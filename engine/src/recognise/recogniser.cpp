@@ -27,17 +27,28 @@ bool BracketsBalance(std::string_view Text) {
 
 TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
                          const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                         bool PascalNumberformat, TRecogniserOptions Options)
-    : FText(Root),
+                         bool PascalNumberformat, TRecogniserOptions Options, TMemory* Memory)
+    : FOwnMemory(Memory ? nullptr : std::make_unique<TMemory>()),
+      FMemory(Memory ? *Memory : *FOwnMemory),
+      FText(Root),
       FVariables(Variables),
       FFunctions1(Functions1),
       FFunctions2(Functions2),
       FPascalNumberformat(PascalNumberformat),
       FSeparator(DecimalSeparator()),
-      FIndex(Root, PascalNumberformat, FSeparator, NamesHoldingWords()),
+      FIndex(FMemory.Index),
       FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
-      FMaxNesting(Options.MaxNesting) {
-    FMemo.Reserve(4 * Root.size());
+      FMemo(FMemory.Memo),
+      FMaxNesting(Options.MaxNesting),
+      FInProgress(FMemory.InProgress),
+      FUnfinished(FMemory.Unfinished),
+      FPending(FMemory.Pending) {
+    FIndex.Build(Root, PascalNumberformat, FSeparator,
+                 NamesHoldingWords(FMemory.NamesHoldingWords));
+    FMemo.Reset(Root.size() / 4);
+    FInProgress.clear();
+    FUnfinished.clear();
+    FPending.clear();
     // Names made of characters that no operator, bracket or comma uses: then every term has
     // properly nested brackets, and the signs inside it are of the kinds TTextIndex knows.
     for (const TFunctionTable* table : {&Functions1, &Functions2})
@@ -45,12 +56,13 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
     if (Variables.HasNamesWithOperators()) FShortcuts = false;
 }
 
-std::vector<std::string_view> TRecogniser::NamesHoldingWords() const {
-    std::vector<std::string_view> names = FVariables.NamesHoldingWords();
+const std::vector<std::string_view>& TRecogniser::NamesHoldingWords(
+    std::vector<std::string_view>& Names) const {
+    Names.assign(FVariables.NamesHoldingWords().begin(), FVariables.NamesHoldingWords().end());
     for (const TFunctionTable* table : {&FFunctions1, &FFunctions2})
-        names.insert(names.end(), table->NamesHoldingWords().begin(),
+        Names.insert(Names.end(), table->NamesHoldingWords().begin(),
                      table->NamesHoldingWords().end());
-    return names;
+    return Names;
 }
 
 bool TRecogniser::ReadNumber(std::string_view Text, double& NumberValue) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -92,12 +93,16 @@ struct TRecogniserOptions {
 // Nested pieces are answered without recursing on the machine stack once per bracket level.
 class TRecogniser {
 public:
+    struct TMemory;
+
     // Every text handed to the routines must be Root or a piece of it that the search itself
     // could ask about: one that begins and ends at the ends of Root, at operators, brackets or
-    // commas. Root and the tables must outlive the recogniser.
+    // commas. Root and the tables must outlive the recogniser. The working memory is Memory when
+    // given (used by one recogniser at a time, and kept for the next), else the recogniser's own.
     TRecogniser(std::string_view Root, const TVariableTable& Variables,
                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                bool PascalNumberformat, TRecogniserOptions Options = {});
+                bool PascalNumberformat, TRecogniserOptions Options = {},
+                TMemory* Memory = nullptr);
 
     // Raises EOverflow for a fixed-dot literal beyond the double range.
     bool ReadNumber(std::string_view Text, double& NumberValue) const;
@@ -155,6 +160,14 @@ public:
         std::int32_t Start, End;
     };
 
+    // The working memory of one search, which a compile may keep for the next.
+    struct TMemory {
+        TTextIndex Index;
+        TOutcomeMemo Memo;
+        std::vector<TPiece> InProgress, Unfinished, Pending;
+        std::vector<std::string_view> NamesHoldingWords;
+    };
+
 private:
     TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
@@ -205,25 +218,28 @@ private:
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
-    std::vector<std::string_view> NamesHoldingWords() const;
+    const std::vector<std::string_view>& NamesHoldingWords(
+        std::vector<std::string_view>& Names) const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
 
+    std::unique_ptr<TMemory> FOwnMemory;
+    TMemory& FMemory;
     std::string_view FText;
     const TVariableTable& FVariables;
     const TFunctionTable& FFunctions1;
     const TFunctionTable& FFunctions2;
     bool FPascalNumberformat;
     char FSeparator;
-    TTextIndex FIndex;
+    TTextIndex& FIndex;
     bool FShortcuts;
-    TOutcomeMemo FMemo;
+    TOutcomeMemo& FMemo;
     std::size_t FMaxNesting;
-    std::vector<TPiece> FInProgress;
+    std::vector<TPiece>& FInProgress;
     bool FUnwinding = false;
-    std::vector<TPiece> FUnfinished;
-    std::vector<TPiece> FPending;
+    std::vector<TPiece>& FUnfinished;
+    std::vector<TPiece>& FPending;
 };
 
 }  // namespace quenmar::detail

@@ -13,7 +13,16 @@ void TOccurrences::Add(std::int32_t Position, std::int32_t Depth) {
     FByDepth.emplace_back(Depth, Position);
 }
 
-void TOccurrences::Finish() { std::stable_sort(FByDepth.begin(), FByDepth.end()); }
+// The pairs are distinct, so any sort orders them alike; mostly they are in order already.
+void TOccurrences::Finish() {
+    if (!std::is_sorted(FByDepth.begin(), FByDepth.end()))
+        std::sort(FByDepth.begin(), FByDepth.end());
+}
+
+void TOccurrences::Clear() {
+    FAll.clear();
+    FByDepth.clear();
+}
 
 std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Within(std::int32_t Low,
                                                                          std::int32_t High) const {
@@ -197,24 +206,40 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
 
 }  // namespace
 
-TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
-                       const std::vector<std::string_view>& NamesHoldingWords)
-    : Text(Text),
-      Depth(Text.size() + 1),
-      NextBracket(Text.size() + 1),
-      RiskyBefore(Text.size() + 1),
-      NoTermEndsBefore(Text.size() + 1, false) {
+void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
+                       const std::vector<std::string_view>& NamesHoldingWords) {
+    this->Text = Text;
+    Depth.assign(Text.size() + 1, 0);
+    NextBracket.assign(Text.size() + 1, 0);
+    RiskyBefore.assign(Text.size() + 1, 0);
+    NoTermEndsBefore.assign(Text.size() + 1, false);
+    Enclosing.assign(Text.size() + 1, -1);
+    Closing.assign(Text.size() + 1, -1);
+    Nested = true;
+    RiskyPieces.clear();
+    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
+                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
+        list->Clear();
     const auto length = static_cast<std::int32_t>(Text.size());
     const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
+    std::int32_t open = -1;  // the innermost "(" still open
     for (std::int32_t i = 0; i < length; ++i) {
         Depth[i] = depth;
+        Enclosing[i] = open;
         switch (Text[i]) {
             case '(':
                 ++depth;
+                open = i;
                 break;
             case ')':
                 --depth;
+                if (open < 0) {
+                    Nested = false;
+                } else {
+                    Closing[open] = i;
+                    open = Enclosing[open];
+                }
                 break;
             case '+':
                 Plus.Add(i, depth);
@@ -237,11 +262,13 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             default:
                 break;
         }
-        for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
-                                                 std::tuple("MOD", &Mod, &ModOutsideNames)}) {
-            if (Text.compare(i, 3, word) != 0) continue;
-            all->Add(i, depth);
-            if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+        if (Text[i] == 'D' || Text[i] == 'M') {
+            for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
+                                                     std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+                if (Text.compare(i, 3, word) != 0) continue;
+                all->Add(i, depth);
+                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+            }
         }
         if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
             (Text[i - 1] == 'E' || Text[i - 1] == 'e') && !TermCanEndWithE(Text, i))
@@ -253,6 +280,7 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
         }
     }
     Depth[length] = depth;
+    Enclosing[length] = open;
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
@@ -261,8 +289,7 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
         list->Finish();
 
     // A literal holds a sign only at its start or after its exponent letter, so any other sign
-    // starts a new run.
-    std::vector<bool> risky(Text.size(), false);
+    // starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
     for (std::int32_t i = 0; i < length;) {
         if (!IsNumberCharacter(Text[i], separator)) {
             ++i;
@@ -274,13 +301,47 @@ TTextIndex::TTextIndex(std::string_view Text, bool PascalNumberformat, char Sepa
             ++end;
         const std::size_t found = RiskyPieces.size();
         FindRiskyPieces(Text, i, end, PascalNumberformat, separator, RiskyPieces);
-        if (RiskyPieces.size() > found) std::fill(risky.begin() + i, risky.begin() + end, true);
+        if (RiskyPieces.size() > found)
+            std::fill(RiskyBefore.begin() + i + 1, RiskyBefore.begin() + end + 1, 1);
         i = end;
     }
-    for (std::int32_t i = 0; i < length; ++i)
-        RiskyBefore[i + 1] = RiskyBefore[i] + (risky[i] ? 1 : 0);
-    std::stable_sort(RiskyPieces.begin(), RiskyPieces.end(),
-                     [](const TRiskyPiece& a, const TRiskyPiece& b) { return a.Start < b.Start; });
+    for (std::int32_t i = 0; i < length; ++i) RiskyBefore[i + 1] += RiskyBefore[i];
+    // The runs are visited in text order and the pieces of a run by start, so RiskyPieces is
+    // ordered by start already.
+}
+
+bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                             TRiskyPiece& Group) const {
+    constexpr int kMostLevels = 64;
+    if (!Nested) return false;
+    const std::int32_t depth = Depth[Start];
+    std::int32_t open = Enclosing[Piece.Start];
+    for (int level = 0; open >= 0 && Depth[open] > depth; ++level) {
+        if (level == kMostLevels) return false;
+        open = Enclosing[open];
+    }
+    if (open < Start || Depth[open] != depth || Closing[open] < 0 || Closing[open] >= End)
+        return false;
+    // No ")" between Start and End closes a bracket opened before Start.
+    const std::int32_t outer = Enclosing[open];
+    if (outer >= Start || (outer >= 0 && Closing[outer] >= 0 && Closing[outer] < End)) return false;
+    // A name written before the bracket makes it a call, which is cut out with its name.
+    if (open > Start && IsRunCharacter(Text[open - 1])) return false;
+    // With no other bracket in the piece, a bracketed term is this group or holds it whole, so
+    // no stripping of brackets can pair its "(" with another ")".
+    const std::int32_t close = Closing[open];
+    if (NextBracket[Start] != open || NextBracket[close + 1] < End) return false;
+    Group = {open, close + 1, CutBefore(Text, open), CutAt(Text, close + 1)};
+    return true;
+}
+
+bool TTextIndex::AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                           TRiskyPiece& Seen) const {
+    if (Depth[Piece.Start] == Depth[Start]) {
+        Seen = Piece;
+        return true;
+    }
+    return Depth[Piece.Start] > Depth[Start] && GroupAround(Piece, Start, End, Seen);
 }
 
 TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
@@ -291,16 +352,22 @@ TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t 
         RiskyPieces.begin(), RiskyPieces.end(), Start,
         [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
     int seen = 0;
-    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < reach.Limit; ++piece) {
-        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+    for (auto risky = first; risky != RiskyPieces.end() && risky->Start < reach.Limit; ++risky) {
         if (++seen > kMostPieces) {
             reach.Limit = Start + 1;  // which prefixes hold too many is not worth working out
             break;
         }
-        if (Depth[piece->Start] != Depth[Start] || (canStart && (piece->After & Cuts) != 0)) {
+        // From piece->End on, the prefixes hold this piece: the same tests as RiskOutOfReach.
+        TRiskyPiece seenAs;
+        if (!AtDepthOf(*risky, Start, End, seenAs)) {
+            reach.Limit = std::min(reach.Limit, risky->End);
+            continue;
+        }
+        const TRiskyPiece* piece = &seenAs;
+        const bool canStart =
+            piece->Start == Start || (piece->Before & Cuts) != 0 ||
+            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        if (canStart && (piece->After & Cuts) != 0) {
             reach.Limit = std::min(reach.Limit, piece->End);
         } else if (canStart) {
             if (reach.ExceptionCount == TReach::kMostExceptions) {
@@ -319,9 +386,11 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
     const auto first = std::lower_bound(
         RiskyPieces.begin(), RiskyPieces.end(), Start,
         [](const TRiskyPiece& piece, std::int32_t at) { return piece.Start < at; });
-    for (auto piece = first; piece != RiskyPieces.end() && piece->Start < End; ++piece) {
-        if (piece->End > End) continue;  // no piece of [Start, End) holds it whole
-        if (++seen > kMostPieces || Depth[piece->Start] != Depth[Start]) return false;
+    for (auto risky = first; risky != RiskyPieces.end() && risky->Start < End; ++risky) {
+        if (risky->End > End) continue;  // no piece of [Start, End) holds it whole
+        TRiskyPiece seenAs;
+        if (++seen > kMostPieces || !AtDepthOf(*risky, Start, End, seenAs)) return false;
+        const TRiskyPiece* piece = &seenAs;
         const bool canStart =
             piece->Start == Start || (piece->Before & Cuts) != 0 ||
             ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');

@@ -14,6 +14,8 @@ public:
     void Add(std::int32_t Position, std::int32_t Depth);
     // Sorts the depth groups; call once after the last Add.
     void Finish();
+    // Forgets every position and keeps the storage.
+    void Clear();
 
     // All positions in [Low, High), in text order.
     std::pair<const std::int32_t*, const std::int32_t*> Within(std::int32_t Low,
@@ -54,10 +56,11 @@ struct TRiskyPiece {
 
 // What the recogniser needs to know about the whole prepared text, computed once per compile:
 // bracket depths, operator positions, the plus and minus signs that can only be binary
-// operators, and the literals whose reading might raise a fault.
+// operators, and the literals whose reading might raise a fault. Build may be called again for
+// another text: the storage is kept, so a compile of a short line allocates nothing.
 struct TTextIndex {
     // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs.
-    TTextIndex(std::string_view Text, bool PascalNumberformat, char Separator,
+    void Build(std::string_view Text, bool PascalNumberformat, char Separator,
                const std::vector<std::string_view>& NamesHoldingWords);
 
     std::string_view Text;
@@ -78,6 +81,11 @@ struct TTextIndex {
     // reader, where a sign follows an "E" ending a run that no variable name can end: "1E" in
     // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
     std::vector<bool> NoTermEndsBefore;
+
+    // Enclosing[i]: the innermost "(" before position i still open there, or -1; Closing[i]: for a
+    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened.
+    std::vector<std::int32_t> Enclosing, Closing;
+    bool Nested = true;
 
     // The risky pieces, by start.
     std::vector<TRiskyPiece> RiskyPieces;
@@ -103,6 +111,17 @@ struct TTextIndex {
         int ExceptionCount = 0;
     };
     TReach ReachOfPrefixes(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
+
+private:
+    // A risky piece deeper than Start inside [Start, End) is read only once its bracket group at
+    // Start's depth is a piece of its own: the group, with the cuts just before and after it, as
+    // a risky piece at that depth. False where that is not sure (the group is a call's, another
+    // bracket stands in the piece, or the brackets do not nest): the piece counts as within reach.
+    bool GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                     TRiskyPiece& Group) const;
+    // The piece as the search at Start's depth meets it; false where it counts as within reach.
+    bool AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
+                   TRiskyPiece& Seen) const;
 };
 
 }  // namespace quenmar::detail

@@ -38,11 +38,13 @@ public:
         }
     }
 
-    // Room for about Entries answers before the table grows; call before the first Insert.
-    void Reserve(std::size_t Entries) {
+    // Forgets every answer and makes room for about Entries before the table grows, in the
+    // storage it has when that is large enough.
+    void Reset(std::size_t Entries) {
         std::size_t size = 16;
         while (7 * size < 10 * Entries) size *= 2;
-        Resize(size);
+        FSlots.assign(size, TSlot{});
+        SetSize(size);
     }
 
     void Insert(std::uint64_t Key, const TOutcome& Value) {
@@ -68,11 +70,15 @@ private:
     void Resize(std::size_t size) {
         std::vector<TSlot> old = std::move(FSlots);
         FSlots.assign(size, TSlot{});
+        SetSize(size);
+        for (const TSlot& slot : old)
+            if (slot.Key != 0) Insert(slot.Key, slot.Value);
+    }
+
+    void SetSize(std::size_t size) {
         FMask = size - 1;
         FShift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
         FCount = 0;
-        for (const TSlot& slot : old)
-            if (slot.Key != 0) Insert(slot.Key, slot.Value);
     }
 
     std::vector<TSlot> FSlots;
