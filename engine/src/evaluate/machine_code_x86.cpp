@@ -47,6 +47,7 @@ enum TConstant : int {
     kTrigonometricBound,
     kSumRatio,
     kSumBound,
+    kBelowOne,
     kConstantCount
 };
 
@@ -61,6 +62,7 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(kTrigonometricLimit),
     std::bit_cast<std::uint64_t>(0x1p10),
     std::bit_cast<std::uint64_t>(0x1p1009),
+    std::bit_cast<std::uint64_t>(1 - 0x1p-53),
 };
 
 // A run of steps has at most this many results, each kept in its own register until the run's
@@ -436,9 +438,36 @@ private:
         a.ret();
     }
 
-    // SumIsExact's first test: exponents within 10 of each other and the first below 0x7F1. The
-    // second test is left to the step's own routine.
-    void SumTest(std::size_t Index) {
+    // SumIsExact's second test in xmm3 (the exact error of the sum by Knuth's two-sum) and xmm4
+    // (half the gap to the neighbouring double, less its 2^-11 window; a quarter below a power of
+    // two, where Sum (1 - 2^-53) falls into the binade beneath). The tie itself, which the routine
+    // passes, and a gap too small to trust fail; an infinity or a NaN makes the error a NaN.
+    void SumError(const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& Sum, bool Subtract) {
+        a.vsubsd(x86::xmm3, Sum, A);          // the part of b in the sum
+        a.vsubsd(x86::xmm4, Sum, x86::xmm3);  // the part of a
+        a.vsubsd(x86::xmm4, A, x86::xmm4);    // a's error
+        if (Subtract) {
+            a.vaddsd(x86::xmm3, B, x86::xmm3);  // minus the error of -b
+            a.vsubsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        } else {
+            a.vsubsd(x86::xmm3, B, x86::xmm3);  // b's error
+            a.vaddsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        }
+        a.vmulsd(x86::xmm4, Sum, Scalar(kBelowOne));
+        a.vandpd(x86::xmm4, x86::xmm4, Packed(kExponentMask));
+        a.vmulsd(x86::xmm4, x86::xmm4, Scalar(kWindow));
+        a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));
+        a.vaddsd(x86::xmm3, x86::xmm3, Scalar(kSmallest));
+    }
+
+    // SumIsExact on xmm1, xmm2 and the sum in xmm0: exponents within 10 of each other and the
+    // first below 0x7F1, or else the error test of SumError.
+    void SumTest(std::size_t Index, bool Subtract) {
+        if (options.FailTests) {
+            a.jmp(fallbacks[Index]);
+            return;
+        }
+        const Label second = a.newLabel(), done = a.newLabel();
         a.vmovq(x86::rax, x86::xmm1);
         a.vmovq(x86::rcx, x86::xmm2);
         a.shl(x86::rax, 1);
@@ -446,11 +475,16 @@ private:
         a.shl(x86::rcx, 1);
         a.shr(x86::rcx, 53);
         a.cmp(x86::eax, 0x7F0);
-        FallBackIf(x86::CondCode::kA, Index);
+        a.ja(second);
         a.lea(x86::rdx, x86::ptr(x86::rax, 10));
         a.sub(x86::rdx, x86::rcx);
         a.cmp(x86::rdx, 20);
-        FallBackIf(x86::CondCode::kA, Index);
+        a.jbe(done);
+        a.bind(second);
+        SumError(x86::xmm1, x86::xmm2, x86::xmm0, Subtract);
+        a.vucomisd(x86::xmm4, x86::xmm3);
+        a.jbe(fallbacks[Index]);
+        a.bind(done);
     }
 
     // ErrorBelow(xmm1, xmm3): |error| + kSmallestThreshold < threshold, false for a NaN.
@@ -638,7 +672,7 @@ private:
                     a.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
                 else
                     a.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
-                SumTest(Index);
+                SumTest(Index, step.Kind == skSubtract);
                 Store(Index);
                 return;
             case skMultiply:
