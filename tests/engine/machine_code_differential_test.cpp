@@ -181,9 +181,12 @@ double OperandValue(std::mt19937_64& Random) {
                                       -2147483648.0,
                                       1.5e9};
     // 1 + 2^-53 + 2^-64 and its kin: an extended rounding first lands on a midpoint.
-    static const double window[] = {0x1p-53 + 0x1p-64,    0x1.8p-53,          0x1.0000000000001p0,
-                                    0x1.fffffffffffffp-1, 1 + 0x1p-26,        1 - 0x1p-27,
-                                    0x1.0000000000008p0,  0x1.000000000000cp0};
+    static const double window[] = {
+        0x1p-53 + 0x1p-64, 0x1.8p-53, 0x1.0000000000001p0, 0x1.fffffffffffffp-1, 1 + 0x1p-26,
+        1 - 0x1p-27, 0x1.0000000000008p0, 0x1.000000000000cp0,
+        // Beside 1 or just below 2 the sum's error lands on the tie,
+        // or at either edge of the window below a power of two.
+        0x1p-53, 0x1p-54, 0x1p-54 + 0x1p-65, 0x1p-54 - 0x1p-66, 0x1.ffffffffffffep0};
     switch (Random() % 6) {
         case 0:
             return specials[Random() % std::size(specials)];

@@ -6,9 +6,16 @@
 // their evaluation routines. Everything else, and every failed test, returns to RunMachineCode
 // with the step's index; the code is re-entered at the next step through a jump table.
 //
-// Register use: xmm0 holds the previous step's result on entry to every step, r8 the base from
-// which the cells are addressed, r9 to r11 the addresses of cells too far from it. A step's
-// result cell is written only when its test has passed, as the routines do.
+// The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
+// their results in registers and their tests as masks, without a branch, and one branch at the
+// run's end checks them all; only then are the run's results stored. A run whose test fails
+// starts over at its first step in the careful copy, where each step is tested on its own and
+// leaves for its routine when its test fails, and where the code is re-entered after a routine.
+//
+// Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
+// in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 is the base from which the
+// cells are addressed, r9 to r11 the addresses of cells too far from it. A step's result cell is
+// written only when its test has passed, as the routines do.
 #include <asmjit/x86.h>
 
 #include <bit>
@@ -38,6 +45,9 @@ enum TConstant : int {
     kWideWindow,
     kInfinity,
     kTrigonometricBound,
+    kSumRatio,
+    kSumBound,
+    kBelowOne,
     kConstantCount
 };
 
@@ -50,7 +60,14 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(kWideMidpointWindow),
     std::bit_cast<std::uint64_t>(__builtin_huge_val()),
     std::bit_cast<std::uint64_t>(kTrigonometricLimit),
+    std::bit_cast<std::uint64_t>(0x1p10),
+    std::bit_cast<std::uint64_t>(0x1p1009),
+    std::bit_cast<std::uint64_t>(1 - 0x1p-53),
 };
+
+// A run of steps has at most this many results, each kept in its own register until the run's
+// tests have all passed (xmm5 to xmm14).
+constexpr int kRunRegisters = 10;
 
 // The library functions the code calls, and when their own routines take the library's value as
 // it is (the tests of the evaluation routines): the argument below 2^63 in magnitude for the
@@ -107,6 +124,21 @@ public:
         a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
         a.test(x86::rdi, x86::rdi);
         a.jnz(dispatch);
+        // The first entry runs the steps in runs, each run's tests checked at once.
+        for (std::size_t i = 0; i < block.Count; ++i) {
+            if (Batched(i)) {
+                EmitInRun(i);
+                continue;
+            }
+            FlushRun();
+            EmitStep(i);
+        }
+        FlushRun();
+        a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
+        a.ret();
+
+        // The careful copy: each step tested on its own, where a failed run starts over and
+        // where the code is re-entered after a step's own routine.
         for (std::size_t i = 0; i < block.Count; ++i) {
             a.bind(bodies[i]);
             EmitStep(i);
@@ -133,7 +165,7 @@ public:
         a.bind(constants);
         for (std::uint64_t bits : kConstantBits) {
             a.embedUInt64(bits);
-            a.embedUInt64(0);
+            a.embedUInt64(bits);
         }
         a.bind(table);
         for (std::size_t i = 0; i < block.Count; ++i) a.embedLabel(i ? resumes[i] : bodies[0]);
@@ -146,6 +178,228 @@ private:
     const double* base = nullptr;
     Label constants, table;
     std::vector<Label> bodies, resumes, fallbacks;
+
+    // The run being emitted: its first step, and each step's result register (-1 for a variable
+    // or constant, whose value stays in its cell). Nothing of a run is stored until all its tests
+    // have passed, so a failed run leaves the cells as they were and starts over in the careful
+    // copy at its first step.
+    std::size_t runStart = 0;
+    std::vector<std::pair<std::size_t, int>> run;
+    int runResults = 0;
+    bool runTested = false;
+
+    // Whether step Index has code inside a run: the operator steps, the powers on the x87 unit
+    // and the functions without a call.
+    bool Batched(std::size_t Index) const {
+        const TCalcStep& step = block.Steps[Index];
+        switch (step.Kind) {
+            case skVariable:
+            case skConstant:
+            case skNegate:
+            case skAdd:
+            case skSubtract:
+            case skMultiply:
+            case skSquare:
+            case skDivide:
+            case skCube:
+            case skFourthPower:
+                return true;
+            case skIntPower: {
+                const double n = *step.Arg2;
+                return n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent;
+            }
+            case skFunction1:
+                return step.Proc == StepSqrt || step.Proc == StepAbs;
+            case skFunction2:
+                return step.Proc == StepMax || step.Proc == StepMin;
+            default:
+                return false;
+        }
+    }
+
+    // The register of a result of the current run, or nullptr-like -1.
+    int RunRegisterOf(const double* Cell) const {
+        for (auto it = run.rbegin(); it != run.rend(); ++it)
+            if (it->second >= 0 && block.Steps[it->first].Dest == Cell) return it->second;
+        return -1;
+    }
+
+    // The operand as a register: a result of this run, or its cell loaded into Scratch.
+    x86::Xmm Operand(const double* Cell, const x86::Xmm& Scratch, const x86::Gp& ScratchGp) {
+        const int held = RunRegisterOf(Cell);
+        if (held >= 0) return x86::xmm(held);
+        a.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
+        return Scratch;
+    }
+
+    // The operand as memory for the x87 unit: its cell, or the red zone for a result of this run.
+    x86::Mem ExtendedOperand(const double* Cell) {
+        const int held = RunRegisterOf(Cell);
+        if (held < 0) return this->Cell(Cell, x86::r9);
+        a.vmovsd(x86::qword_ptr(x86::rsp, -16), x86::xmm(held));
+        return x86::qword_ptr(x86::rsp, -16);
+    }
+
+    // The run's test results are and-ed in the low lane of xmm15: all ones when every test passed.
+    void Accumulate(const x86::Xmm& Mask) {
+        if (runTested)
+            a.vandpd(x86::xmm15, x86::xmm15, Mask);
+        else
+            a.vmovapd(x86::xmm15, Mask);
+        runTested = true;
+    }
+
+    // ErrorBelow as a mask in Error: |Error| + kSmallestThreshold < Threshold, false for a NaN.
+    void ErrorBelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
+        a.vandpd(Error, Error, Packed(kAbsoluteMask));
+        a.vaddsd(Error, Error, Scalar(kSmallest));
+        a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
+        Accumulate(Error);
+    }
+
+    // Finite as a mask: |Value| < infinity, false for a NaN.
+    void FiniteMask(const x86::Xmm& Value) {
+        a.vandpd(x86::xmm0, Value, Packed(kAbsoluteMask));
+        a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);
+        Accumulate(x86::xmm0);
+    }
+
+    // A sum whose exact value has at most 64 significant bits is rounded once either way:
+    // |a| <= 2^10 |b|, |b| <= 2^10 |a| and both at most 2^1009. For normal operands the first
+    // two bound the exponents within 10 of each other; when the larger is below 2^-1011 both
+    // are multiples of 2^-1074 and the sum below 2^-1010; a zero passes only beside a zero, a
+    // NaN or an infinity never. The sum cannot overflow.
+    void SumMask(const x86::Xmm& A, const x86::Xmm& B) {
+        a.vunpcklpd(x86::xmm3, A, B);
+        a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));  // |a|, |b|
+        a.vmulpd(x86::xmm4, x86::xmm3, Packed(kSumRatio));      // 2^10 |a|, 2^10 |b|
+        a.vpermilpd(x86::xmm4, x86::xmm4, 1);                   // 2^10 |b|, 2^10 |a|
+        a.vminpd(x86::xmm4, x86::xmm4, Packed(kSumBound));      // a NaN gives the bound
+        a.vcmppd(x86::xmm4, x86::xmm3, x86::xmm4, 0x12);        // less or equal, ordered
+        a.vpermilpd(x86::xmm3, x86::xmm4, 1);
+        a.vandpd(x86::xmm4, x86::xmm4, x86::xmm3);
+        Accumulate(x86::xmm4);
+    }
+
+    void EmitInRun(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        if (run.empty()) runStart = Index;
+        if (step.Kind <= skConstant) {
+            run.emplace_back(Index, -1);
+            return;
+        }
+        if (runResults == kRunRegisters) {
+            FlushRun();
+            runStart = Index;
+        }
+        const x86::Xmm r = x86::xmm(5 + runResults);
+        switch (step.Kind) {
+            case skNegate:
+                a.vxorpd(r, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kSignMask));
+                break;
+            case skAdd:
+            case skSubtract: {
+                const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+                const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
+                if (step.Kind == skAdd)
+                    a.vaddsd(r, first, second);
+                else
+                    a.vsubsd(r, first, second);
+                SumMask(first, second);
+                break;
+            }
+            case skMultiply:
+            case skSquare: {
+                const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+                const x86::Xmm second =
+                    step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
+                a.vmulsd(r, first, second);
+                a.vmovapd(x86::xmm0, r);
+                a.vfmsub231sd(x86::xmm0, first, second);
+                a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
+                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                break;
+            }
+            case skDivide: {
+                const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+                const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
+                a.vdivsd(r, first, second);
+                a.vmovapd(x86::xmm0, first);
+                a.vfnmadd231sd(x86::xmm0, r, second);
+                a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+                a.vandpd(x86::xmm4, second, Packed(kAbsoluteMask));
+                a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                break;
+            }
+            case skFunction1: {
+                const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+                if (step.Proc == StepAbs) {
+                    a.vandpd(r, first, Packed(kAbsoluteMask));
+                    break;
+                }
+                a.vsqrtsd(r, first, first);
+                a.vmovapd(x86::xmm0, first);
+                a.vfnmadd231sd(x86::xmm0, r, r);
+                a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+                a.vaddsd(x86::xmm4, r, r);
+                a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                break;
+            }
+            case skFunction2: {
+                const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+                const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
+                a.vcmpsd(x86::xmm3, first, second, step.Proc == StepMax ? 13 : 1);
+                a.vblendvpd(r, second, first, x86::xmm3);
+                break;
+            }
+            case skCube:
+            case skFourthPower:
+            case skIntPower: {
+                const int n = step.Kind == skCube          ? 3
+                              : step.Kind == skFourthPower ? 4
+                                                           : static_cast<int>(*step.Arg2);
+                ExtendedPower(ExtendedOperand(step.Arg1), n);
+                a.fstp(x86::qword_ptr(x86::rsp, -8));
+                a.vmovsd(r, x86::qword_ptr(x86::rsp, -8));
+                FiniteMask(r);
+                break;
+            }
+            default:
+                break;
+        }
+        run.emplace_back(Index, 5 + runResults);
+        ++runResults;
+    }
+
+    // Ends the run: one test of all its steps, then its results stored and the last in xmm0.
+    void FlushRun() {
+        if (run.empty()) return;
+        if (runTested) {
+            const Label careful = runStart == 0 ? bodies[0] : resumes[runStart];
+            if (options.FailTests) {
+                a.jmp(careful);
+            } else {
+                a.vmovq(x86::rax, x86::xmm15);
+                a.test(x86::rax, x86::rax);
+                a.jz(careful);
+            }
+        }
+        for (const auto& [index, reg] : run)
+            if (reg >= 0) a.vmovsd(Cell(block.Steps[index].Dest, x86::r11), x86::xmm(reg));
+        const auto& [last, lastReg] = run.back();
+        if (lastReg >= 0)
+            a.vmovapd(x86::xmm0, x86::xmm(lastReg));
+        else
+            a.vmovsd(x86::xmm0, Cell(block.Steps[last].Dest, x86::r11));
+        run.clear();
+        runResults = 0;
+        runTested = false;
+    }
 
     // A cell's operand: relative to r8 when near enough, else through Scratch.
     x86::Mem Cell(const double* Cell, const x86::Gp& Scratch) {
@@ -184,9 +438,36 @@ private:
         a.ret();
     }
 
-    // SumIsExact's first test: exponents within 10 of each other and the first below 0x7F1. The
-    // second test is left to the step's own routine.
-    void SumTest(std::size_t Index) {
+    // SumIsExact's second test in xmm3 (the exact error of the sum by Knuth's two-sum) and xmm4
+    // (half the gap to the neighbouring double, less its 2^-11 window; a quarter below a power of
+    // two, where Sum (1 - 2^-53) falls into the binade beneath). The tie itself, which the routine
+    // passes, and a gap too small to trust fail; an infinity or a NaN makes the error a NaN.
+    void SumError(const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& Sum, bool Subtract) {
+        a.vsubsd(x86::xmm3, Sum, A);          // the part of b in the sum
+        a.vsubsd(x86::xmm4, Sum, x86::xmm3);  // the part of a
+        a.vsubsd(x86::xmm4, A, x86::xmm4);    // a's error
+        if (Subtract) {
+            a.vaddsd(x86::xmm3, B, x86::xmm3);  // minus the error of -b
+            a.vsubsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        } else {
+            a.vsubsd(x86::xmm3, B, x86::xmm3);  // b's error
+            a.vaddsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        }
+        a.vmulsd(x86::xmm4, Sum, Scalar(kBelowOne));
+        a.vandpd(x86::xmm4, x86::xmm4, Packed(kExponentMask));
+        a.vmulsd(x86::xmm4, x86::xmm4, Scalar(kWindow));
+        a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));
+        a.vaddsd(x86::xmm3, x86::xmm3, Scalar(kSmallest));
+    }
+
+    // SumIsExact on xmm1, xmm2 and the sum in xmm0: exponents within 10 of each other and the
+    // first below 0x7F1, or else the error test of SumError.
+    void SumTest(std::size_t Index, bool Subtract) {
+        if (options.FailTests) {
+            a.jmp(fallbacks[Index]);
+            return;
+        }
+        const Label second = a.newLabel(), done = a.newLabel();
         a.vmovq(x86::rax, x86::xmm1);
         a.vmovq(x86::rcx, x86::xmm2);
         a.shl(x86::rax, 1);
@@ -194,11 +475,16 @@ private:
         a.shl(x86::rcx, 1);
         a.shr(x86::rcx, 53);
         a.cmp(x86::eax, 0x7F0);
-        FallBackIf(x86::CondCode::kA, Index);
+        a.ja(second);
         a.lea(x86::rdx, x86::ptr(x86::rax, 10));
         a.sub(x86::rdx, x86::rcx);
         a.cmp(x86::rdx, 20);
-        FallBackIf(x86::CondCode::kA, Index);
+        a.jbe(done);
+        a.bind(second);
+        SumError(x86::xmm1, x86::xmm2, x86::xmm0, Subtract);
+        a.vucomisd(x86::xmm4, x86::xmm3);
+        a.jbe(fallbacks[Index]);
+        a.bind(done);
     }
 
     // ErrorBelow(xmm1, xmm3): |error| + kSmallestThreshold < threshold, false for a NaN.
@@ -251,41 +537,44 @@ private:
     }
 
     // x87: the base on the stack, then r = b^n by the repeated squaring of IntegerPower (r = p
-    // at the first set bit is exact), 1 / r for a negative n, and one store to double.
-    void EmitExtendedPower(std::size_t Index, int N) {
-        const TCalcStep& step = block.Steps[Index];
+    // at the first set bit is exact), 1 / r for a negative n; the result is left in st0.
+    void ExtendedPower(const x86::Mem& Base, int N) {
         if (N == 0) {
             a.fld1();
-        } else {
-            a.fld(Cell(step.Arg1, x86::r9));  // st0 = p
-            unsigned m = N < 0 ? -N : N;
-            bool haveResult = false;  // then st0 = r, st1 = p
-            for (;;) {
-                const bool bit = m & 1u;
-                m >>= 1;
-                if (bit) {
-                    if (haveResult) {
-                        a.fmul(x86::st0, x86::st1);
-                    } else {
-                        a.fld(x86::st0);
-                        haveResult = true;
-                    }
-                }
-                if (m == 0) break;
+            return;
+        }
+        a.fld(Base);  // st0 = p
+        unsigned m = N < 0 ? -N : N;
+        bool haveResult = false;  // then st0 = r, st1 = p
+        for (;;) {
+            const bool bit = m & 1u;
+            m >>= 1;
+            if (bit) {
                 if (haveResult) {
-                    a.fxch(x86::st1);
-                    a.fmul(x86::st0, x86::st0);
-                    a.fxch(x86::st1);
+                    a.fmul(x86::st0, x86::st1);
                 } else {
-                    a.fmul(x86::st0, x86::st0);
+                    a.fld(x86::st0);
+                    haveResult = true;
                 }
             }
-            a.fstp(x86::st1);
-            if (N < 0) {
-                a.fld1();
-                a.fdivrp(x86::st1);
+            if (m == 0) break;
+            if (haveResult) {
+                a.fxch(x86::st1);
+                a.fmul(x86::st0, x86::st0);
+                a.fxch(x86::st1);
+            } else {
+                a.fmul(x86::st0, x86::st0);
             }
         }
+        a.fstp(x86::st1);
+        if (N < 0) {
+            a.fld1();
+            a.fdivrp(x86::st1);
+        }
+    }
+
+    void EmitExtendedPower(std::size_t Index, int N) {
+        ExtendedPower(Cell(block.Steps[Index].Arg1, x86::r9), N);
         RoundAndStore(Index);
     }
 
@@ -383,7 +672,7 @@ private:
                     a.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
                 else
                     a.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
-                SumTest(Index);
+                SumTest(Index, step.Kind == skSubtract);
                 Store(Index);
                 return;
             case skMultiply:
