@@ -38,10 +38,10 @@ struct TMachineCodeOptions {
 inline constexpr std::uint32_t kMachineCodeThreshold = 1000;
 
 // Generates the code of a block; nullptr when this build or this processor has no machine code,
-// or when executable memory is refused. Raises nothing.
+// or when executable memory is refused.
 TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept;
 
-// Gives the block machine code now, when it can be generated; raises nothing.
+// Gives the block machine code now, when it can be generated.
 void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options = {}) noexcept;
 
 // Runs the code from step Next on, each step that hands back by its own routine; raises what
@@ -55,7 +55,7 @@ inline double RunMachineCode(const TStepBlock& Block) {
     return ContinueMachineCode(Block, result.Next);
 }
 
-// Whether this build can generate machine code on this processor; raises nothing.
+// Whether this build can generate machine code on this processor.
 bool MachineCodeSupported() noexcept;
 
 // Test hook: while set, every request for executable memory is refused, as a W^X policy that
@@ -65,11 +65,11 @@ bool ExecutableMemoryRefused() noexcept;
 
 // Executable memory for Size bytes of code, from one allocator shared by every thread: Executable
 // is the address the code runs at, Writable a separate view of the same bytes for writing it, so
-// no page is ever writable and executable at once. False when refused. Raises nothing.
+// no page is ever writable and executable at once. False when refused.
 bool AllocateCode(std::size_t Size, void*& Executable, void*& Writable) noexcept;
-// Returns memory from AllocateCode; raises nothing.
+// Returns memory from AllocateCode.
 void ReleaseCode(void* Executable) noexcept;
-// The bytes of code allocated and not yet released, over all threads; raises nothing.
+// The bytes of code allocated and not yet released, over all threads.
 std::size_t CodeBytesInUse() noexcept;
 
 }  // namespace detail
