@@ -72,7 +72,6 @@ MainWindow::MainWindow(QWidget* Parent) : QMainWindow(Parent) {
     outer.moveCenter(QApplication::primaryScreen()->geometry().center());
     move(outer.topLeft());
 
-    SetDecimalSeparator(ReadSystemDecimalSeparator());
     worksheetEditor->clear();
     taskFileName.clear();
     restoreSettings();

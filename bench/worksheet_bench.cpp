@@ -36,19 +36,21 @@ std::vector<std::string> TypicalWorksheet() {
     return lines;
 }
 
-// One Compute command with a fresh parser, as the batch command runs it.
-void ComputeTypicalWorksheet(benchmark::State& State) {
-    const std::vector<std::string> source = TypicalWorksheet();
+// One Compute command with a fresh parser over a copy of Source per iteration, as the batch
+// command runs it; the copy is not timed.
+void ComputeCopies(benchmark::State& State, const std::vector<std::string>& Source) {
     for (auto _ : State) {
         State.PauseTiming();
-        std::vector<std::string> lines = source;
+        std::vector<std::string> lines = Source;
         State.ResumeTiming();
         quenmar::TParser parser;
         quenmar::ComputeWorksheet(lines, parser, '.');
         benchmark::DoNotOptimize(lines.data());
     }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * kLines));
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * Source.size()));
 }
+
+void ComputeTypicalWorksheet(benchmark::State& State) { ComputeCopies(State, TypicalWorksheet()); }
 BENCHMARK(ComputeTypicalWorksheet)->Unit(benchmark::kMillisecond);
 
 // The same worksheet as a task file: split into lines, computed, joined again.
@@ -76,17 +78,7 @@ std::vector<std::string> AssignmentLines(std::size_t Count, bool Distinct) {
 }
 
 void ComputeAssignments(benchmark::State& State, bool Distinct) {
-    const auto count = static_cast<std::size_t>(State.range(0));
-    const std::vector<std::string> source = AssignmentLines(count, Distinct);
-    for (auto _ : State) {
-        State.PauseTiming();
-        std::vector<std::string> lines = source;
-        State.ResumeTiming();
-        quenmar::TParser parser;
-        quenmar::ComputeWorksheet(lines, parser, '.');
-        benchmark::DoNotOptimize(lines.data());
-    }
-    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * count));
+    ComputeCopies(State, AssignmentLines(static_cast<std::size_t>(State.range(0)), Distinct));
 }
 BENCHMARK_CAPTURE(ComputeAssignments, distinct_names, true)
     ->Arg(10000)
