@@ -6,6 +6,7 @@
 
 #include "app_icon.h"
 #include "application_windows.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -17,6 +18,8 @@ int main(int argc, char* argv[]) {
     // "C" form, and only the decimal separator of results follows the user's settings.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setWindowIcon(quenmar::ApplicationIcon());
+    // A full disk or a file size limit must leave the window open with its text.
+    quenmar::ReportWriteLimitsAsErrors();
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Quenmar, a worksheet calculator"));

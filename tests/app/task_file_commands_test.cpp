@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "modal_answers.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 namespace quenmar::test {
 namespace {
@@ -297,12 +298,14 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
     EXPECT_EQ(ReadBytes(blocker), "not a folder");
 }
 
-// Lets files grow to Limit bytes only, as a nearly full disk would, while it lives.
+// Lets files grow to Limit bytes only, as a nearly full disk would, while it lives. The signal
+// the limit raises is left to what the program's start sets, so the process ends if that fails.
 class TFileSizeLimit {
 public:
     explicit TFileSizeLimit(rlim_t Limit) {
         getrlimit(RLIMIT_FSIZE, &FSaved);
-        FSignal = std::signal(SIGXFSZ, SIG_IGN);
+        FSignal = std::signal(SIGXFSZ, SIG_DFL);
+        quenmar::ReportWriteLimitsAsErrors();
         rlimit limited = FSaved;
         limited.rlim_cur = Limit;
         setrlimit(RLIMIT_FSIZE, &limited);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -234,6 +235,11 @@ void WriteTaskFile(const std::string& Path, std::string_view Bytes) {
     if (::access(target.c_str(), W_OK) != 0) throw cannotCreate;
     if (existing.st_nlink > 1 || !ReplaceByRename(target, Bytes, &existing, cannotCreate))
         RewriteInPlace(target, Bytes, cannotCreate);
+}
+
+void ReportWriteLimitsAsErrors() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace quenmar

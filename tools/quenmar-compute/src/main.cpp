@@ -1,7 +1,6 @@
 // quenmar-compute: the Compute command over a task file, standard input or -e lines.
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -127,8 +126,7 @@ int main(int argc, char** argv) {
     }
     // A reader that goes away or a file size limit is a write error to report, not the end of
     // the program: the file of --in-place is still to be written.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    quenmar::ReportWriteLimitsAsErrors();
     try {
         return Run(*command);
     } catch (const std::bad_alloc&) {

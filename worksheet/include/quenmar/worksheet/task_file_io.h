@@ -30,4 +30,8 @@ void RefuseIrregularFile(const std::string& Path);
 // stored whole (a full disk, a file size limit).
 void WriteTaskFile(const std::string& Path, std::string_view Bytes);
 
+// Makes a file size limit (SIGXFSZ) and a reader that went away (SIGPIPE) write errors that the
+// writer reports, instead of signals that end the process with the user's text unsaved.
+void ReportWriteLimitsAsErrors();
+
 }  // namespace quenmar
