@@ -1,0 +1,391 @@
+// The linear pass over a plain text: one reading from left to right, with a stack of open
+// brackets in place of recursion, that records every term's class and split.
+#include "recognise/recogniser_linear.h"
+
+#include "evaluate/fault_policy.h"
+#include "quenmar/exceptions.h"
+#include "read/number_reader.h"
+
+namespace quenmar::detail {
+
+TStepKind PowerKindOf(double Exponent) {
+    const std::int32_t n = TruncToInt32(Exponent);
+    if (n != Exponent) return skPower;
+    switch (n) {
+        case 2:
+            return skSquare;
+        case 3:
+            return skCube;
+        case 4:
+            return skFourthPower;
+        default:
+            return skIntPower;
+    }
+}
+
+namespace {
+
+bool IsOperatorChar(char c) {
+    switch (c) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '(':
+        case ')':
+        case ',':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether TruncToInt32 takes Value without a fault.
+bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 2147483648.0; }
+
+}  // namespace
+
+bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
+                      const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                      bool PascalNumberformat, char Separator, bool WordsAreOperators) {
+    FText = Text;
+    FVariables = &Variables;
+    FFunctions1 = &Functions1;
+    FFunctions2 = &Functions2;
+    FPascal = PascalNumberformat;
+    FSeparator = Separator;
+    FWordsAreOperators = WordsAreOperators;
+    FTerms.clear();
+    FItems.clear();
+    FOpen.clear();
+    FValid = !Text.empty() && ReadText();
+    if (FValid) Index();
+    return FValid;
+}
+
+const TLinearPass::TTerm* TLinearPass::Find(std::int32_t Start, std::int32_t End) const {
+    if (!FValid || FTerms.empty()) return nullptr;
+    for (std::size_t i = Home(Key(Start, End));; i = (i + 1) & FMask) {
+        const std::int32_t slot = FSlots[i];
+        if (slot == 0) return nullptr;
+        const TTerm& term = FTerms[slot - 1];
+        if (term.Start == Start && term.End == End) return &term;
+    }
+}
+
+TRange TLinearPass::Stripped(std::int32_t Start, std::int32_t End) const {
+    const TTerm* term = Find(Start, End);
+    return term && term->Row == kB ? term->Out1 : TRange{Start, End};
+}
+
+void TLinearPass::Index() {
+    std::size_t size = 16;
+    while (size < 2 * FTerms.size()) size *= 2;
+    FSlots.assign(size, 0);
+    FMask = size - 1;
+    FShift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+    for (std::size_t t = 0; t < FTerms.size(); ++t) {
+        const TTerm& term = FTerms[t];
+        std::size_t i = Home(Key(term.Start, term.End));
+        while (FSlots[i] != 0) i = (i + 1) & FMask;
+        FSlots[i] = static_cast<std::int32_t>(t + 1);
+    }
+}
+
+TLinearPass::TItem TLinearPass::Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1,
+                                    TRange Out2, TStepKind Kind) {
+    FTerms.push_back({Start, End, Out1, Out2, Row, Kind});
+    return {Start, End, {Start, End}, skPower, false, 0.0};
+}
+
+TLinearPass::TItem TLinearPass::Combine(const TItem& Left, const TItem& Right, TRow Row) {
+    return Add(Row, Left.Start, Right.End, Left.Out, Right.Out);
+}
+
+// A name or literal with no operator in it: a variable, or a literal that reads without a fault.
+bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const {
+    if (Start >= End) return false;
+    const std::string_view text = FText.substr(Start, End - Start);
+    Item = {Start, End, {Start, End}, skPower, false, 0.0};
+    // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
+    // operator, and which it is only the search can tell.
+    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) &&
+        (FText[End] == '+' || FText[End] == '-'))
+        return false;
+    try {
+        if (ReadNumber(text, FPascal, FSeparator, Item.Value)) {
+            Item.Literal = true;
+            return true;
+        }
+    } catch (const Exception&) {
+        return false;  // a literal that raises: the search decides when
+    }
+    return FVariables->FindUpper(text) != nullptr;
+}
+
+namespace {
+
+// 'D' or 'M' where the operator word DIV or MOD starts at At, else 0.
+char WordAt(std::string_view Text, std::int32_t At) {
+    if (At < 0 || std::size_t(At) + 3 > Text.size()) return 0;
+    const std::string_view word = Text.substr(At, 3);
+    return word == "DIV" ? 'D' : word == "MOD" ? 'M' : 0;
+}
+
+// A word at At that no other word overlaps.
+char LoneWordAt(std::string_view Text, std::int32_t At) {
+    const char word = WordAt(Text, At);
+    if (!word) return 0;
+    return WordAt(Text, At + 1) || WordAt(Text, At + 2) ? '?' : word;
+}
+
+}  // namespace
+
+bool TLinearPass::ReadText() {
+    const auto length = static_cast<std::int32_t>(FText.size());
+    // What waits for the next primary: the operator before it, a "-" before it (row G or a
+    // negative literal), and a base when it is an exponent (row P).
+    struct TPending {
+        char Operator = 0;
+        std::int32_t Minus = -1;
+        bool HasBase = false;
+        TItem Base{};
+    } pending;
+    std::vector<TPending> saved;  // the pending state of every open bracket
+    std::int32_t at = 0;
+
+    // A primary is complete; returns false where the text is not plain. After it, At is where the
+    // next operator stands, or the exponent begins when it is a base.
+    auto finish = [&](TItem item, bool& expectOperand) {
+        const std::int32_t next = item.End;
+        const bool caret = next < length && FText[next] == '^';
+        if (!pending.HasBase && caret) {
+            pending.HasBase = true;
+            pending.Base = item;
+            at = next + 1;
+            expectOperand = true;
+            return true;
+        }
+        if (pending.HasBase) {
+            if (caret) return false;  // "^" does not chain
+            TStepKind kind = skPower;
+            if (item.Literal) {
+                if (!FitsInt32(item.Value)) return false;
+                kind = PowerKindOf(item.Value);
+            }
+            item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind);
+        }
+        if (pending.Minus >= 0) item = Add(kG, pending.Minus, item.End, item.Out, {});
+        item.Operator = pending.Operator;
+        FItems.push_back(item);
+        pending = {};
+        expectOperand = false;
+        return true;
+    };
+
+    bool expectOperand = true;
+    while (at <= length) {
+        if (expectOperand) {
+            if (at == length) return false;
+            const char c = FText[at];
+            if (c == '-') {
+                // A "-" that is no binary operator: only where a whole term starts.
+                if (pending.Minus >= 0 || pending.HasBase || pending.Operator != 0) return false;
+                if (at > 0 && FText[at - 1] != '(' && FText[at - 1] != ',') return false;
+                pending.Minus = at++;
+                continue;
+            }
+            if (c == '(') {
+                FOpen.push_back({at, FItems.size(), -1, -1, false});
+                saved.push_back(pending);
+                pending = {};
+                ++at;
+                continue;
+            }
+            if (IsOperatorChar(c)) return false;
+            std::int32_t runEnd = at;
+            while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            // The run's pieces between the words DIV and MOD.
+            std::int32_t pieceStart = at;
+            for (std::int32_t i = at; i <= runEnd; ++i) {
+                const char word = i < runEnd ? LoneWordAt(FText, i) : 0;
+                if (word == '?' || (word && !FWordsAreOperators)) return false;
+                if (!word && i < runEnd) continue;
+                const std::int32_t pieceEnd = i;
+                if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
+                    // A call: the name, then its bracket.
+                    const std::string_view name = FText.substr(pieceStart, pieceEnd - pieceStart);
+                    if (name.empty()) return false;
+                    if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name))
+                        return false;
+                    FOpen.push_back({runEnd, FItems.size(), pieceStart, -1, false});
+                    saved.push_back(pending);
+                    pending = {};
+                    at = runEnd + 1;
+                    break;
+                }
+                TItem item;
+                if (pending.Minus >= 0 && !pending.HasBase &&
+                    !(pieceEnd < length && FText[pieceEnd] == '^')) {
+                    // Row N before row G: "-" and the literal after it may read as one literal.
+                    if (ReadAtom(pending.Minus, pieceEnd, item) && item.Literal) {
+                        pending.Minus = -1;
+                        item.Start = item.Out.Start;
+                    } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+                        return false;
+                    }
+                } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+                    return false;
+                }
+                bool operand = false;
+                if (!finish(item, operand)) return false;
+                if (pieceEnd == runEnd) {
+                    expectOperand = operand;
+                    if (!operand) at = runEnd;
+                    break;
+                }
+                // A word follows: the next piece is an operand after it.
+                if (operand) return false;
+                pending.Operator = word;
+                pieceStart = i + 3;
+                i += 2;
+            }
+            continue;
+        }
+        // An operator, a closing bracket, a comma or the end.
+        if (at == length) break;
+        const char c = FText[at];
+        if (c == '+' || c == '-' || c == '*' || c == '/') {
+            pending.Operator = c;
+            ++at;
+            expectOperand = true;
+            continue;
+        }
+        if (const char word = LoneWordAt(FText, at)) {
+            if (word == '?' || !FWordsAreOperators) return false;
+            pending.Operator = word;
+            at += 3;
+            expectOperand = true;
+            continue;
+        }
+        if (c == ',') {
+            if (FOpen.empty() || FOpen.back().NameStart < 0 || FOpen.back().Comma >= 0)
+                return false;
+            TItem first;
+            if (!Reduce(FOpen.back().FirstItem, first)) return false;
+            first.Operator = 0;
+            FItems.push_back(first);
+            FOpen.back().Comma = at;
+            FOpen.back().FirstItem = FItems.size();
+            ++at;
+            expectOperand = true;
+            continue;
+        }
+        if (c != ')' || FOpen.empty()) return false;
+        const TOpen open = FOpen.back();
+        FOpen.pop_back();
+        TItem inner;
+        if (!Reduce(open.FirstItem, inner)) return false;
+        const std::int32_t end = at + 1;
+        TItem item;
+        if (open.NameStart < 0) {
+            item = Add(kB, open.Bracket, end, inner.Out, {});
+            item.Out = inner.Out;
+        } else {
+            const std::string_view name =
+                FText.substr(open.NameStart, open.Bracket - open.NameStart);
+            if (open.Comma < 0) {
+                if (!FFunctions1->FindUpper(name)) return false;
+                item = Add(kC1, open.NameStart, end, inner.Out, {});
+            } else {
+                if (!FFunctions2->FindUpper(name)) return false;
+                const TItem first = FItems.back();
+                FItems.pop_back();
+                item = Add(kC2, open.NameStart, end, first.Out, inner.Out);
+            }
+        }
+        pending = saved.back();
+        saved.pop_back();
+        at = end;
+        if (!finish(item, expectOperand)) return false;
+    }
+    if (!FOpen.empty() || expectOperand) return false;
+    TItem whole;
+    return Reduce(0, whole);
+}
+
+// Rows S, D, M, I, R, Q over the items since First, each with the operator before it:
+// "+" segments grouped to the right, "-" chains inside them to the left; the same for "*" and the
+// chains of "/", DIV and MOD inside a sum's operand.
+bool TLinearPass::Reduce(std::size_t First, TItem& Whole) {
+    if (First >= FItems.size()) return false;
+    auto rowOf = [](char Operator) {
+        switch (Operator) {
+            case '/':
+                return kQ;
+            case 'D':
+                return kI;
+            case 'M':
+                return kR;
+            case '-':
+                return kD;
+            default:
+                return kS;
+        }
+    };
+    // Folds FChain[From..] to the right with Row and leaves the one item there.
+    auto foldRight = [&](std::size_t From, TRow Row) {
+        while (FChain.size() > From + 1) {
+            const TItem right = FChain.back();
+            FChain.pop_back();
+            const char before = FChain.back().Operator;
+            FChain.back() = Combine(FChain.back(), right, Row);
+            FChain.back().Operator = before;
+        }
+    };
+    FChain.clear();
+    // First the operands of the sum: each a fold of its "*" segments, which are left chains.
+    std::size_t sumStart = 0;
+    for (std::size_t i = First; i < FItems.size(); ++i) {
+        const TItem& item = FItems[i];
+        const char op = item.Operator;
+        if (i == First || op == '+' || op == '-') {
+            if (i != First) foldRight(sumStart, kM);
+            sumStart = FChain.size();
+            FChain.push_back(item);
+        } else if (op == '*') {
+            FChain.push_back(item);
+        } else {
+            const char before = FChain.back().Operator;
+            FChain.back() = Combine(FChain.back(), item, rowOf(op));
+            FChain.back().Operator = before;
+        }
+    }
+    foldRight(sumStart, kM);
+    // Now FChain holds the sum's operands; the same shape with "+" and "-".
+    std::vector<TItem>& operands = FItems;
+    operands.resize(First);
+    for (std::size_t i = 0; i < FChain.size(); ++i) {
+        const TItem& item = FChain[i];
+        if (i == 0 || item.Operator == '+') {
+            operands.push_back(item);
+        } else {
+            const char before = operands.back().Operator;
+            operands.back() = Combine(operands.back(), item, kD);
+            operands.back().Operator = before;
+        }
+    }
+    while (operands.size() > First + 1) {
+        const TItem right = operands.back();
+        operands.pop_back();
+        const char before = operands.back().Operator;
+        operands.back() = Combine(operands.back(), right, kS);
+        operands.back().Operator = before;
+    }
+    Whole = operands.back();
+    operands.pop_back();
+    return true;
+}
+
+}  // namespace quenmar::detail
