@@ -118,6 +118,9 @@ TOutcome TRecogniser::FromOutside(TRoutine Routine, std::string_view Text) {
     TOutcome known;
     const TKnown answer = Known(Routine, start, end, known);
     if (answer == TKnown::kYes) return known;
+    // Refused, a bracketed term leaves its inner text: the one attempt it makes.
+    if (answer == TKnown::kNo && Routine == rBracketed)
+        return {false, skVariable, {start + 1, end - 1}};
     PrepareSearch();
     if (answer == TKnown::kNo) return Compute(Routine, start, end, true);
     const TOutcome outcome = Resolve(Routine, start, end);

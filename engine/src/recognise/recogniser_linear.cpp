@@ -2,6 +2,9 @@
 // brackets in place of recursion, that records every term's class and split.
 #include "recognise/recogniser_linear.h"
 
+#include <cmath>
+#include <limits>
+
 #include "evaluate/fault_policy.h"
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"
@@ -41,6 +44,12 @@ bool IsOperatorChar(char c) {
     }
 }
 
+bool IsDigits(std::string_view Text) {
+    for (const char c : Text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 // Whether TruncToInt32 takes Value without a fault.
 bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 2147483648.0; }
 
@@ -59,6 +68,14 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
     FTerms.clear();
     FItems.clear();
     FOpen.clear();
+    // Each term has an operator, a bracket or the D or M of a word of its own; reserving for them
+    // all spares a long line the copies of a growing table.
+    std::size_t marks = 0;
+    for (const char c : Text)
+        marks += c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == 'D' ||
+                 c == 'M';
+    FTerms.reserve(marks);
+    FItems.reserve(marks + 1);
     FValid = !Text.empty() && ReadText();
     if (FValid) Index();
     return FValid;
@@ -96,7 +113,7 @@ void TLinearPass::Index() {
 TLinearPass::TItem TLinearPass::Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1,
                                     TRange Out2, TStepKind Kind) {
     FTerms.push_back({Start, End, Out1, Out2, Row, Kind});
-    return {Start, End, {Start, End}, skPower, false, 0.0};
+    return {Start, End, {Start, End}};
 }
 
 TLinearPass::TItem TLinearPass::Combine(const TItem& Left, const TItem& Right, TRow Row) {
@@ -107,17 +124,17 @@ TLinearPass::TItem TLinearPass::Combine(const TItem& Left, const TItem& Right, T
 bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const {
     if (Start >= End) return false;
     const std::string_view text = FText.substr(Start, End - Start);
-    Item = {Start, End, {Start, End}, skPower, false, 0.0};
+    Item = {Start, End, {Start, End}, 0, true};
     // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
     // operator, and which it is only the search can tell.
     if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) &&
         (FText[End] == '+' || FText[End] == '-'))
         return false;
+    // A run of digits reads as a number under both readers and cannot overflow.
+    if (text.size() < 300 && IsDigits(text)) return true;
     try {
-        if (ReadNumber(text, FPascal, FSeparator, Item.Value)) {
-            Item.Literal = true;
-            return true;
-        }
+        double value;
+        if (ReadNumber(text, FPascal, FSeparator, value)) return true;
     } catch (const Exception&) {
         return false;  // a literal that raises: the search decides when
     }
@@ -144,15 +161,7 @@ char LoneWordAt(std::string_view Text, std::int32_t At) {
 
 bool TLinearPass::ReadText() {
     const auto length = static_cast<std::int32_t>(FText.size());
-    // What waits for the next primary: the operator before it, a "-" before it (row G or a
-    // negative literal), and a base when it is an exponent (row P).
-    struct TPending {
-        char Operator = 0;
-        std::int32_t Minus = -1;
-        bool HasBase = false;
-        TItem Base{};
-    } pending;
-    std::vector<TPending> saved;  // the pending state of every open bracket
+    TPending pending;
     std::int32_t at = 0;
 
     // A primary is complete; returns false where the text is not plain. After it, At is where the
@@ -169,10 +178,13 @@ bool TLinearPass::ReadText() {
         }
         if (pending.HasBase) {
             if (caret) return false;  // "^" does not chain
+            // Row P reads a literal exponent first, and its value chooses the kind.
             TStepKind kind = skPower;
-            if (item.Literal) {
-                if (!FitsInt32(item.Value)) return false;
-                kind = PowerKindOf(item.Value);
+            double value;
+            if (item.Atom && ReadNumber(FText.substr(item.Start, item.End - item.Start), FPascal,
+                                        FSeparator, value)) {
+                if (!FitsInt32(value)) return false;
+                kind = PowerKindOf(value);
             }
             item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind);
         }
@@ -197,8 +209,7 @@ bool TLinearPass::ReadText() {
                 continue;
             }
             if (c == '(') {
-                FOpen.push_back({at, FItems.size(), -1, -1, false});
-                saved.push_back(pending);
+                FOpen.push_back({at, std::int32_t(FItems.size()), -1, -1, pending});
                 pending = {};
                 ++at;
                 continue;
@@ -219,8 +230,7 @@ bool TLinearPass::ReadText() {
                     if (name.empty()) return false;
                     if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name))
                         return false;
-                    FOpen.push_back({runEnd, FItems.size(), pieceStart, -1, false});
-                    saved.push_back(pending);
+                    FOpen.push_back({runEnd, std::int32_t(FItems.size()), pieceStart, -1, pending});
                     pending = {};
                     at = runEnd + 1;
                     break;
@@ -229,9 +239,8 @@ bool TLinearPass::ReadText() {
                 if (pending.Minus >= 0 && !pending.HasBase &&
                     !(pieceEnd < length && FText[pieceEnd] == '^')) {
                     // Row N before row G: "-" and the literal after it may read as one literal.
-                    if (ReadAtom(pending.Minus, pieceEnd, item) && item.Literal) {
+                    if (ReadAtom(pending.Minus, pieceEnd, item)) {  // no name starts with "-"
                         pending.Minus = -1;
-                        item.Start = item.Out.Start;
                     } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
                         return false;
                     }
@@ -277,7 +286,7 @@ bool TLinearPass::ReadText() {
             first.Operator = 0;
             FItems.push_back(first);
             FOpen.back().Comma = at;
-            FOpen.back().FirstItem = FItems.size();
+            FOpen.back().FirstItem = std::int32_t(FItems.size());
             ++at;
             expectOperand = true;
             continue;
@@ -305,8 +314,7 @@ bool TLinearPass::ReadText() {
                 item = Add(kC2, open.NameStart, end, first.Out, inner.Out);
             }
         }
-        pending = saved.back();
-        saved.pop_back();
+        pending = open.Before;
         at = end;
         if (!finish(item, expectOperand)) return false;
     }
@@ -315,76 +323,67 @@ bool TLinearPass::ReadText() {
     return Reduce(0, whole);
 }
 
+void TLinearPass::FoldRight(std::size_t From, std::size_t To, TRow Row) {
+    for (; To > From + 1; --To) {
+        TItem& left = FItems[To - 2];
+        const char before = left.Operator;
+        left = Combine(left, FItems[To - 1], Row);
+        left.Operator = before;
+    }
+}
+
 // Rows S, D, M, I, R, Q over the items since First, each with the operator before it:
 // "+" segments grouped to the right, "-" chains inside them to the left; the same for "*" and the
-// chains of "/", DIV and MOD inside a sum's operand.
+// chains of "/", DIV and MOD inside a sum's operand. Built in place: every step writes at most
+// one item where it has read one.
 bool TLinearPass::Reduce(std::size_t First, TItem& Whole) {
-    if (First >= FItems.size()) return false;
-    auto rowOf = [](char Operator) {
-        switch (Operator) {
+    const std::size_t count = FItems.size();
+    if (First >= count) return false;
+    auto extend = [&](std::size_t At, const TItem& Right, TRow Row) {
+        const char before = FItems[At].Operator;
+        FItems[At] = Combine(FItems[At], Right, Row);
+        FItems[At].Operator = before;
+    };
+    // The sum's operands: each a fold of its "*" segments, which are left chains.
+    std::size_t written = First, product = First;
+    for (std::size_t read = First; read < count; ++read) {
+        const TItem item = FItems[read];
+        switch (read == First ? 0 : item.Operator) {
             case '/':
-                return kQ;
+                extend(written - 1, item, kQ);
+                break;
             case 'D':
-                return kI;
+                extend(written - 1, item, kI);
+                break;
             case 'M':
-                return kR;
-            case '-':
-                return kD;
-            default:
-                return kS;
-        }
-    };
-    // Folds FChain[From..] to the right with Row and leaves the one item there.
-    auto foldRight = [&](std::size_t From, TRow Row) {
-        while (FChain.size() > From + 1) {
-            const TItem right = FChain.back();
-            FChain.pop_back();
-            const char before = FChain.back().Operator;
-            FChain.back() = Combine(FChain.back(), right, Row);
-            FChain.back().Operator = before;
-        }
-    };
-    FChain.clear();
-    // First the operands of the sum: each a fold of its "*" segments, which are left chains.
-    std::size_t sumStart = 0;
-    for (std::size_t i = First; i < FItems.size(); ++i) {
-        const TItem& item = FItems[i];
-        const char op = item.Operator;
-        if (i == First || op == '+' || op == '-') {
-            if (i != First) foldRight(sumStart, kM);
-            sumStart = FChain.size();
-            FChain.push_back(item);
-        } else if (op == '*') {
-            FChain.push_back(item);
-        } else {
-            const char before = FChain.back().Operator;
-            FChain.back() = Combine(FChain.back(), item, rowOf(op));
-            FChain.back().Operator = before;
+                extend(written - 1, item, kR);
+                break;
+            case '*':
+                FItems[written++] = item;
+                break;
+            default:  // the first, or after "+" or "-": a new operand of the sum
+                if (read != First) {
+                    FoldRight(product, written, kM);
+                    written = product + 1;
+                }
+                product = written;
+                FItems[written++] = item;
         }
     }
-    foldRight(sumStart, kM);
-    // Now FChain holds the sum's operands; the same shape with "+" and "-".
-    std::vector<TItem>& operands = FItems;
-    operands.resize(First);
-    for (std::size_t i = 0; i < FChain.size(); ++i) {
-        const TItem& item = FChain[i];
-        if (i == 0 || item.Operator == '+') {
-            operands.push_back(item);
-        } else {
-            const char before = operands.back().Operator;
-            operands.back() = Combine(operands.back(), item, kD);
-            operands.back().Operator = before;
-        }
+    FoldRight(product, written, kM);
+    written = product + 1;
+    // The same shape one level up, with "+" and "-".
+    std::size_t sum = First;
+    for (std::size_t read = First + 1; read < written; ++read) {
+        const TItem item = FItems[read];
+        if (item.Operator == '+')
+            FItems[++sum] = item;
+        else
+            extend(sum, item, kD);
     }
-    while (operands.size() > First + 1) {
-        const TItem right = operands.back();
-        operands.pop_back();
-        const char before = operands.back().Operator;
-        operands.back() = Combine(operands.back(), right, kS);
-        operands.back().Operator = before;
-    }
-    Whole = operands.back();
-    operands.pop_back();
+    FoldRight(First, sum + 1, kS);
+    Whole = FItems[First];
+    FItems.resize(First);
     return true;
 }
 

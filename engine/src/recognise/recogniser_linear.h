@@ -62,19 +62,25 @@ private:
     // A piece on the way: a primary, power or negation, or a term made of them.
     struct TItem {
         std::int32_t Start, End;
-        TRange Out;  // stripped
-        TStepKind Kind;
-        bool Literal;  // a literal, whose Value chooses the kind of a power it is the exponent of
-        double Value;
+        TRange Out;         // stripped
         char Operator = 0;  // the operator before it in its context, 0 for the first
+        bool Atom = false;  // a name or a literal
     };
-    // An open bracket: where its items begin, and the call it belongs to.
+    // What waits for the next primary: the operator before it, a "-" before it (row G or a
+    // negative literal), and a base when it is an exponent (row P).
+    struct TPending {
+        char Operator = 0;
+        bool HasBase = false;
+        std::int32_t Minus = -1;
+        TItem Base{};
+    };
+    // An open bracket: where its items begin, the call it belongs to, and what waited before it.
     struct TOpen {
         std::int32_t Bracket;
-        std::size_t FirstItem;
+        std::int32_t FirstItem;
         std::int32_t NameStart;  // -1 for a bracketed term
         std::int32_t Comma;      // -1 until the call's comma
-        bool Call2;
+        TPending Before;
     };
 
     bool ReadText();
@@ -84,6 +90,8 @@ private:
     // Builds the whole term from the items since First (rows S, D, M, I, R, Q), replacing them.
     bool Reduce(std::size_t First, TItem& Whole);
     TItem Combine(const TItem& Left, const TItem& Right, TRow Row);
+    // Folds FItems[From, To) to the right into FItems[From] by Row (rows S and M).
+    void FoldRight(std::size_t From, std::size_t To, TRow Row);
     TItem Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1, TRange Out2,
               TStepKind Kind = skVariable);
     void Index();
@@ -104,7 +112,7 @@ private:
     bool FValid = false;
 
     std::vector<TTerm> FTerms;
-    std::vector<TItem> FItems, FChain;
+    std::vector<TItem> FItems;
     std::vector<TOpen> FOpen;
     // Open addressing on (Start, End): term index + 1, 0 for a free slot.
     std::vector<std::int32_t> FSlots;
