@@ -622,6 +622,11 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",
+        // Plain lines, which the linear pass reads whole.
+        repeat("1+", 60) + "1",
+        repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),
+        "-2^2" + repeat("+SIN(-X)^2-MAX(1,-2)", 10),
+        repeat("(", 30) + "-1" + repeat(")*2", 30),
     };
     for (const bool pascal : {true, false}) {
         for (const std::string& text : shapes) {

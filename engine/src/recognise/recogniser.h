@@ -65,6 +65,10 @@
 // Limits (compile/step_table.h, applied by the compiler after recognition): at most 20 operations
 // nested inside one another (levels 1 to 20) and 50 steps on one level.
 //
+// The linear pass (recogniser_linear.h) reads a plain text once and records, for each term, the
+// one row of this table that accepts it and the split that row finds; the recogniser answers
+// those terms from it and leaves every other piece to the search.
+//
 // Literal faults: a fixed-dot literal beyond the double range (row N) and a literal exponent whose
 // integer part does not fit 32 bits (row P) raise the moment the search reads them, so no shortcut
 // may skip an attempt that could read one (risky pieces, recogniser_index.h).
