@@ -52,7 +52,8 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
     // The pass takes commas only for separators of arguments.
     if (Options.LinearPass && FShortcuts && (PascalNumberformat || FSeparator != ','))
         FLinear = FMemory.Linear.Run(Root, Variables, Functions1, Functions2, PascalNumberformat,
-                                     FSeparator, FMemory.NamesHoldingWords.empty());
+                                     FSeparator, FMemory.NamesHoldingWords.empty()) ||
+                  FMemory.Linear.ReadAStart();
 }
 
 void TRecogniser::PrepareSearch() {
@@ -120,7 +121,7 @@ TOutcome TRecogniser::FromOutside(TRoutine Routine, std::string_view Text) {
     if (answer == TKnown::kYes) return known;
     // Refused, a bracketed term leaves its inner text: the one attempt it makes.
     if (answer == TKnown::kNo && Routine == rBracketed)
-        return {false, skVariable, {start + 1, end - 1}};
+        return {false, skVariable, {start + 1, end - 1}, {}};
     PrepareSearch();
     if (answer == TKnown::kNo) return Compute(Routine, start, end, true);
     const TOutcome outcome = Resolve(Routine, start, end);

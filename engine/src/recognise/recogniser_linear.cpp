@@ -76,9 +76,29 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
                  c == 'M';
     FTerms.reserve(marks);
     FItems.reserve(marks + 1);
-    FValid = !Text.empty() && ReadText();
+    FLength = static_cast<std::int32_t>(Text.size());
+    FWhole = !Text.empty() && ReadText();
+    FValid = FWhole;
+    if (!FValid) {
+        // The text up to its last sum or difference before the first thing the pass cannot read
+        // is read alone: its terms are pieces of the text, answered the same wherever they stand.
+        std::int32_t depth = 0, end = 0;
+        for (std::int32_t i = 0; i < FStop && i < FLength; ++i) {
+            const char c = Text[i];
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]))
+                end = i;
+        }
+        if (end > 0) {
+            FTerms.clear();
+            FItems.clear();
+            FOpen.clear();
+            FLength = end;
+            FValid = ReadText();
+        }
+    }
     if (FValid) Index();
-    return FValid;
+    return FWhole;
 }
 
 const TLinearPass::TTerm* TLinearPass::Find(std::int32_t Start, std::int32_t End) const {
@@ -160,9 +180,15 @@ char LoneWordAt(std::string_view Text, std::int32_t At) {
 }  // namespace
 
 bool TLinearPass::ReadText() {
-    const auto length = static_cast<std::int32_t>(FText.size());
+    const std::int32_t length = FLength;
     TPending pending;
     std::int32_t at = 0;
+    // Where the reading stopped, for a partial reading after a failure.
+    struct TStop {
+        std::int32_t& Stop;
+        const std::int32_t& At;
+        ~TStop() { Stop = At; }
+    } stop{FStop, at};
 
     // A primary is complete; returns false where the text is not plain. After it, At is where the
     // next operator stands, or the exponent begins when it is a base.

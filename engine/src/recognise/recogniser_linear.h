@@ -47,12 +47,15 @@ public:
         TStepKind Kind;
     };
 
-    // Reads Text; false when it is not plain, and then Find answers nothing. WordsAreOperators:
-    // no name holds DIV or MOD, so that every DIV and MOD is an operator; else a text with one
-    // is not plain.
+    // Reads Text; false when it is not plain, and then Find answers only the terms of the text
+    // before the sum or difference ahead of the first thing the pass cannot read.
+    // WordsAreOperators: no name holds DIV or MOD, so that every DIV and MOD is an operator; else a
+    // text with one is not plain.
     bool Run(std::string_view Text, const TVariableTable& Variables,
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
              bool PascalNumberformat, char Separator, bool WordsAreOperators);
+    // Whether Run, refused the whole text, read a start of it.
+    bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
     const TTerm* Find(std::int32_t Start, std::int32_t End) const;
     // [Start, End) with the brackets around it stripped, as a bracketed term's inner is written.
@@ -109,7 +112,9 @@ private:
     bool FPascal = true;
     char FSeparator = '.';
     bool FWordsAreOperators = true;
-    bool FValid = false;
+    bool FWhole = false;  // the whole text was read
+    bool FValid = false;  // the whole text or a start of it was read
+    std::int32_t FLength = 0, FStop = 0;
 
     std::vector<TTerm> FTerms;
     std::vector<TItem> FItems;
