@@ -50,6 +50,15 @@ bool IsDigits(std::string_view Text) {
     return true;
 }
 
+// False where neither reader can read Text: after a sign it starts with a letter, and it is
+// neither "PI" nor a fixed-dot literal with no mantissa ("E5").
+bool MayBeNumber(std::string_view Text) {
+    if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) Text.remove_prefix(1);
+    if (Text.empty()) return false;
+    const char first = Text[0];
+    return !(first >= 'A' && first <= 'Z') || first == 'E' || Text == "PI";
+}
+
 // Whether TruncToInt32 takes Value without a fault.
 bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 2147483648.0; }
 
@@ -152,6 +161,7 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
         return false;
     // A run of digits reads as a number under both readers and cannot overflow.
     if (text.size() < 300 && IsDigits(text)) return true;
+    if (!MayBeNumber(text)) return FVariables->FindUpper(text) != nullptr;
     try {
         double value;
         if (ReadNumber(text, FPascal, FSeparator, value)) return true;
