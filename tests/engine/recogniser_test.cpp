@@ -154,6 +154,38 @@ public:
     }
 };
 
+// The routine that answers yes for an operation of Kind.
+std::string OperationName(TStepKind Kind) {
+    switch (Kind) {
+        case skNegate:
+            return "Negation";
+        case skAdd:
+            return "Sum";
+        case skSubtract:
+            return "Difference";
+        case skMultiply:
+            return "Product";
+        case skIntDivide:
+            return "IntQuotient";
+        case skModulo:
+            return "Remainder";
+        case skDivide:
+            return "Quotient";
+        case skIntPower:
+        case skPower:
+        case skSquare:
+        case skCube:
+        case skFourthPower:
+            return "Power";
+        case skFunction1:
+            return "Call1";
+        case skFunction2:
+            return "Call2";
+        default:
+            return KindName(Kind);
+    }
+}
+
 // Every routine on every piece of Text that the search could ask about answers, writes and
 // raises as the literal search does, with the linear pass on and off, with and without the
 // shortcuts, unwinding at every level; and the compiler's classification is the same throughout.
@@ -161,6 +193,7 @@ void ExpectEveryPieceAsTheLiteralSearch(const TRecogniserTest& Test, const std::
                                         bool Pascal, reference::TLiteralSearch& Literal,
                                         TRecogniser::TMemory* Kept) {
     std::string classified;
+    TRecogniser passOff = Test.Make(Text, Pascal, {true, 400, false});
     for (const auto& [options, memory] :
          {std::pair{detail::TRecogniserOptions{true, 400, true}, Kept},
           std::pair{detail::TRecogniserOptions{false, 400, true}, Kept},
@@ -176,6 +209,16 @@ void ExpectEveryPieceAsTheLiteralSearch(const TRecogniserTest& Test, const std::
                 if (!CanEndAPiece(Text, end)) continue;
                 const std::string piece = Text.substr(start, end - start);
                 const std::string_view view = std::string_view(Text).substr(start, end - start);
+                // The compiler's question, where the pass knows the piece.
+                TStepKind kind = skVariable;
+                std::string_view out1 = kUntouched, out2 = kUntouched;
+                if (r.RecogniseOperation(view, kind, out1, out2)) {
+                    const std::string name = OperationName(kind);
+                    ASSERT_EQ(name + " [" + std::string(out1) + "] [" + std::string(out2) + "] " +
+                                  KindName(name == "Power" ? kind : skVariable),
+                              ClassifyOrFault(passOff, view))
+                        << piece << " in " << Text;
+                }
                 for (const std::string& routine : kRoutines) {
                     ASSERT_EQ(RunRoutine(r, routine, view), RunLiteral(Literal, routine, piece))
                         << routine << " on " << piece << " in " << Text
@@ -467,38 +510,6 @@ std::string RandomExpression(std::mt19937& Random, int Depth) {
     return text;
 }
 
-// The routine that answers yes for an operation of Kind.
-std::string OperationName(TStepKind Kind) {
-    switch (Kind) {
-        case skNegate:
-            return "Negation";
-        case skAdd:
-            return "Sum";
-        case skSubtract:
-            return "Difference";
-        case skMultiply:
-            return "Product";
-        case skIntDivide:
-            return "IntQuotient";
-        case skModulo:
-            return "Remainder";
-        case skDivide:
-            return "Quotient";
-        case skIntPower:
-        case skPower:
-        case skSquare:
-        case skCube:
-        case skFourthPower:
-            return "Power";
-        case skFunction1:
-            return "Call1";
-        case skFunction2:
-            return "Call2";
-        default:
-            return KindName(Kind);
-    }
-}
-
 // The linear pass answers every term of a plain text without a search, and every other piece
 // through it: on each piece of many random expressions, with the pass on and off, every routine
 // answers, writes and raises as the literal search does, and where the pass knows a term, the
@@ -613,6 +624,19 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "X*2+SIN(Q)",
         "1-X+2E308*2",
         "MAX(1,2)-(Q)",
+        // Signs after operators: of literals only, and "-2^2" is a negation alone but a power of
+        // -2 as an operand after an operator.
+        "1*-2^2*3",
+        "1+-2^2",
+        "2^-3",
+        "1--2-3",
+        "X/-2/4",
+        "2*-X",
+        "1+-2E308",
+        "3DIV-2MOD-1",
+        "2^-3^2",
+        "1*-(2)",
+        "1--SIN(X)",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {

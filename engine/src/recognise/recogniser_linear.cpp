@@ -238,12 +238,19 @@ bool TLinearPass::ReadText() {
             if (at == length) return false;
             const char c = FText[at];
             if (c == '-') {
-                // A "-" that is no binary operator: only where a whole term starts.
-                if (pending.Minus >= 0 || pending.HasBase || pending.Operator != 0) return false;
+                if (pending.Minus >= 0 || pending.Sign >= 0) return false;
+                // After an operator only the sign of a literal: no operand position but that of
+                // a whole term admits row G, and every one admits row N.
+                if (pending.HasBase || pending.Operator != 0) {
+                    pending.Sign = at++;
+                    continue;
+                }
+                // Else a "-" that is no binary operator: only where a whole term starts.
                 if (at > 0 && FText[at - 1] != '(' && FText[at - 1] != ',') return false;
                 pending.Minus = at++;
                 continue;
             }
+            if (pending.Sign >= 0 && c == '(') return false;
             if (c == '(') {
                 FOpen.push_back({at, std::int32_t(FItems.size()), -1, -1, pending});
                 pending = {};
@@ -263,7 +270,7 @@ bool TLinearPass::ReadText() {
                 if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
                     // A call: the name, then its bracket.
                     const std::string_view name = FText.substr(pieceStart, pieceEnd - pieceStart);
-                    if (name.empty()) return false;
+                    if (name.empty() || pending.Sign >= 0) return false;
                     if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name))
                         return false;
                     FOpen.push_back({runEnd, std::int32_t(FItems.size()), pieceStart, -1, pending});
@@ -272,8 +279,14 @@ bool TLinearPass::ReadText() {
                     break;
                 }
                 TItem item;
-                if (pending.Minus >= 0 && !pending.HasBase &&
-                    !(pieceEnd < length && FText[pieceEnd] == '^')) {
+                if (pending.Sign >= 0) {
+                    // Not as a base: "-2^2" alone is a negation (row G), but as the right piece
+                    // of "1+-2^2" a power of -2 (row P), so the term's class depends on where
+                    // it stands.
+                    if (pieceEnd < length && FText[pieceEnd] == '^') return false;
+                    if (!ReadAtom(pending.Sign, pieceEnd, item)) return false;
+                } else if (pending.Minus >= 0 && !pending.HasBase &&
+                           !(pieceEnd < length && FText[pieceEnd] == '^')) {
                     // Row N before row G: "-" and the literal after it may read as one literal.
                     if (ReadAtom(pending.Minus, pieceEnd, item)) {  // no name starts with "-"
                         pending.Minus = -1;

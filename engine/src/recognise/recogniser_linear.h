@@ -18,8 +18,8 @@ TStepKind PowerKindOf(double Exponent);
 // search would find, without searching. A text is plain when it is made only of known variables,
 // literals that read without a fault, calls of known functions with the right number of
 // arguments, brackets, and binary operators, with a "-" that is no binary operator only at the
-// start of the text, of a bracket or of an argument. For such a text the grammar in recogniser.h
-// leaves no choice but the one the pass makes:
+// start of the text, of a bracket or of an argument, or before a literal. For such a text the
+// grammar in recogniser.h leaves no choice but the one the pass makes:
 //   - a whole term is its "+" segments grouped to the right by row S, each a chain of "-" grouped
 //     to the left by row D (a left piece of S or D holds no binary "+", a right piece of D no
 //     binary "+" or "-", so the first "+" and the last "-" are the only splits that hold);
@@ -30,9 +30,11 @@ TStepKind PowerKindOf(double Exponent);
 //     primary, or a power (row P: primary "^" primary, which does not chain), or a primary: a
 //     name, a literal, a bracketed term or a call. A "-" with the literal after it reads as one
 //     negative literal (row N comes before G).
-// Anything else - unknown names, a sign after an operator, a name or literal that reads DIV or
-// MOD or ends in an "E" before a sign, a "^" chain, a fault - and the pass gives up, leaving
-// every question to the search.
+// A "-" after an operator is the sign of the literal after it, which is then one literal (row
+// N), but not before a "^". Anything else - unknown names, another sign after an
+// operator, a name or literal that reads DIV or MOD or ends in an "E" before a sign, a "^" chain,
+// a fault - and the pass gives up, leaving every question to the search (or reads alone the start
+// of the text before it, see Run).
 class TLinearPass {
 public:
     // The classes of terms the pass records: rows G, S, D, M, I, R, Q, P, C1, C2 and B.
@@ -75,6 +77,7 @@ private:
         char Operator = 0;
         bool HasBase = false;
         std::int32_t Minus = -1;
+        std::int32_t Sign = -1;  // a "-" after an operator, part of the literal after it
         TItem Base{};
     };
     // An open bracket: where its items begin, the call it belongs to, and what waited before it.
