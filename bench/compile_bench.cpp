@@ -130,3 +130,31 @@ BENCHMARK_CAPTURE(Compile, long_unknown_name, std::string(10000, 'Q'))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Compile, long_commas, "MAX(" + Chain(",", 9994) + ")")
     ->Unit(benchmark::kMillisecond);
+
+// The shapes of long lines whose cost once grew faster than the line: an unknown name and a
+// literal beyond the double range among many operators, at the sizes where they were slow.
+BENCHMARK_CAPTURE(Compile, sum_unknown_overflow_8k,
+                  Repeat("1+", 2000) + "Q+1E400+" + Repeat("1+", 2000) + "1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compile, sum_ending_unknown_overflow_40k, Repeat("1+", 20000) + "Q+1E400")
+    ->Unit(benchmark::kMillisecond);
+
+// A megabyte of each shape, a few iterations each.
+constexpr std::size_t kMegabyte = 1 << 20;
+BENCHMARK_CAPTURE(Compile, mb_plus, Chain("+", kMegabyte))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Compile, mb_minus, Chain("-", kMegabyte))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Compile, mb_mixed_brackets, Chain("-", kMegabyte, "(1+X*2)"))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(Compile, mb_minus_overflow_middle,
+                  Chain("-", kMegabyte / 2) + "-1E400-" + Chain("-", kMegabyte / 2))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_bracketed_overflow_after_unknown,
+                  "Z+(1E400)" + Repeat("-1", kMegabyte / 2))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);

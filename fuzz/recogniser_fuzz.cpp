@@ -1,6 +1,7 @@
-// The recogniser's shortcuts and its unwinding of deep pieces must not change any answer, output
-// or fault: every routine on the whole input, under both number readers, is compared with a
-// search that only remembers answers and keeps all routines on the machine stack.
+// The recogniser's linear pass, its shortcuts and its unwinding of deep pieces must not change any
+// answer, output or fault: every routine on the whole input, under both number readers, with and
+// without a name holding MOD, is compared with a search that only remembers answers and keeps all
+// routines on the machine stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,19 +55,23 @@ std::string Answers(const std::string& Text, const quenmar::TParser& Parser, boo
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-    static quenmar::TParser parser;
-    // A name holding MOD, which the search must not take for the operator.
-    static const bool named = (parser.AssignVariable("MODE", 1), true);
+    static quenmar::TParser plainNames;
+    // A name holding MOD, which neither the search nor the linear pass may take for the operator.
+    static quenmar::TParser wordNames;
+    static const bool named = (wordNames.AssignVariable("MODE", 1), true);
     static_cast<void>(named);
     if (Size > 200) return 0;  // the plain search is polynomial, not linear
     const std::string text(reinterpret_cast<const char*>(Data), Size);
     // Both readers: the locale reader reads the separator of the environment, "." by default.
-    for (const bool pascal : {true, false}) {
-        const std::string plain = Answers(text, parser, pascal, {false, 1000000});
-        if (Answers(text, parser, pascal, {true, 400}) != plain ||
-            Answers(text, parser, pascal, {true, 1}) != plain ||
-            Answers(text, parser, pascal, {false, 1}) != plain)
-            std::abort();
+    for (const quenmar::TParser* parser : {&plainNames, &wordNames}) {
+        for (const bool pascal : {true, false}) {
+            const std::string plain = Answers(text, *parser, pascal, {false, 1000000, false});
+            for (const TRecogniserOptions options :
+                 {TRecogniserOptions{true, 400, true}, TRecogniserOptions{true, 400, false},
+                  TRecogniserOptions{true, 1, true}, TRecogniserOptions{false, 1, true},
+                  TRecogniserOptions{false, 1000000, true}})
+                if (Answers(text, *parser, pascal, options) != plain) std::abort();
+        }
     }
     return 0;
 }

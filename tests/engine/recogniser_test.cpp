@@ -119,6 +119,15 @@ std::string Classify(TRecogniser& R, std::string_view Text) {
     return "no term";
 }
 
+// Classify, or the fault that escaped it.
+std::string ClassifyOrFault(TRecogniser& R, std::string_view Text) {
+    try {
+        return Classify(R, Text);
+    } catch (const Exception& fault) {
+        return "raises " + test_support::FaultText(fault);
+    }
+}
+
 // Where the search can cut the expression into the pieces it asks about: after and before
 // operators, inside brackets, at commas.
 bool CanStartAPiece(const std::string& Text, std::size_t At) {
@@ -134,16 +143,94 @@ bool CanEndAPiece(const std::string& Text, std::size_t At) {
 }
 
 class TRecogniserTest : public ::testing::Test {
-protected:
+public:
     test_support::TTables Tables;
 
     TRecogniser Make(const std::string& Text, bool Pascal = true,
                      detail::TRecogniserOptions Options = {},
-                     TRecogniser::TMemory* Memory = nullptr) {
+                     TRecogniser::TMemory* Memory = nullptr) const {
         return TRecogniser(Text, Tables.Variables, Tables.Functions1, Tables.Functions2, Pascal,
                            Options, Memory);
     }
 };
+
+// The routine that answers yes for an operation of Kind.
+std::string OperationName(TStepKind Kind) {
+    switch (Kind) {
+        case skNegate:
+            return "Negation";
+        case skAdd:
+            return "Sum";
+        case skSubtract:
+            return "Difference";
+        case skMultiply:
+            return "Product";
+        case skIntDivide:
+            return "IntQuotient";
+        case skModulo:
+            return "Remainder";
+        case skDivide:
+            return "Quotient";
+        case skIntPower:
+        case skPower:
+        case skSquare:
+        case skCube:
+        case skFourthPower:
+            return "Power";
+        case skFunction1:
+            return "Call1";
+        case skFunction2:
+            return "Call2";
+        default:
+            return KindName(Kind);
+    }
+}
+
+// Every routine on every piece of Text that the search could ask about answers, writes and
+// raises as the literal search does, with the linear pass on and off, with and without the
+// shortcuts, unwinding at every level; and the compiler's classification is the same throughout.
+void ExpectEveryPieceAsTheLiteralSearch(const TRecogniserTest& Test, const std::string& Text,
+                                        bool Pascal, reference::TLiteralSearch& Literal,
+                                        TRecogniser::TMemory* Kept) {
+    std::string classified;
+    TRecogniser passOff = Test.Make(Text, Pascal, {true, 400, false});
+    for (const auto& [options, memory] :
+         {std::pair{detail::TRecogniserOptions{true, 400, true}, Kept},
+          std::pair{detail::TRecogniserOptions{false, 400, true}, Kept},
+          std::pair{detail::TRecogniserOptions{true, 1, true}, Kept},
+          std::pair{detail::TRecogniserOptions{true, 400, false}, Kept}}) {
+        TRecogniser r = Test.Make(Text, Pascal, options, memory);
+        const std::string classification = ClassifyOrFault(r, Text);
+        if (classified.empty()) classified = classification;
+        EXPECT_EQ(classification, classified) << Text;
+        for (std::size_t start = 0; start < Text.size(); ++start) {
+            if (!CanStartAPiece(Text, start)) continue;
+            for (std::size_t end = start + 1; end <= Text.size(); ++end) {
+                if (!CanEndAPiece(Text, end)) continue;
+                const std::string piece = Text.substr(start, end - start);
+                const std::string_view view = std::string_view(Text).substr(start, end - start);
+                // The compiler's question, where the pass knows the piece.
+                TStepKind kind = skVariable;
+                std::string_view out1 = kUntouched, out2 = kUntouched;
+                if (r.RecogniseOperation(view, kind, out1, out2)) {
+                    const std::string name = OperationName(kind);
+                    ASSERT_EQ(name + " [" + std::string(out1) + "] [" + std::string(out2) + "] " +
+                                  KindName(name == "Power" ? kind : skVariable),
+                              ClassifyOrFault(passOff, view))
+                        << piece << " in " << Text;
+                }
+                for (const std::string& routine : kRoutines) {
+                    ASSERT_EQ(RunRoutine(r, routine, view), RunLiteral(Literal, routine, piece))
+                        << routine << " on " << piece << " in " << Text
+                        << (Pascal ? " fixed-dot" : " locale ") << DecimalSeparator()
+                        << (options.LinearPass ? "" : " without the pass")
+                        << (options.Shortcuts ? "" : " without shortcuts") << " nesting "
+                        << options.MaxNesting;
+                }
+            }
+        }
+    }
+}
 
 class TSeparatorGuard {
 public:
@@ -385,6 +472,186 @@ TEST_F(TRecogniserTest, MatchesTheLiteralSearchOnRandomTexts) {
     }
 }
 
+// A random expression of the formula language, mostly well formed: Depth bounds the brackets.
+// Now and then an operand is an unknown name or a literal that raises or reads a sign, and now
+// and then a character is dropped or doubled, so that the texts also fail in every way.
+std::string RandomExpression(std::mt19937& Random, int Depth) {
+    static const char* const operands[] = {"1", "2", "X", "PI", "2.5", "1E5", "0", "Y", "4", ".5"};
+    static const char* const odd[] = {"E", "XE", "1E-5", "3E9", "Q", "1E400", "2E308", "1E"};
+    static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-", "*"};
+    auto pick = [&](int Count) { return static_cast<int>(Random() % Count); };
+    std::string text;
+    const int count = (Depth > 1 ? 2 : 1) + pick(3);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) text += operators[pick(std::size(operators))];
+        if (pick(5) == 0 && (i == 0 || pick(3) == 0)) text += '-';
+        switch (Depth > 0 ? pick(6) : 0) {
+            case 1:
+                text += "(" + RandomExpression(Random, Depth - 1) + ")";
+                break;
+            case 2:
+                text += (pick(2) ? "SIN(" : "COS(") + RandomExpression(Random, Depth - 1) + ")";
+                break;
+            case 3:
+                text += "MAX(" + RandomExpression(Random, Depth - 1) + "," +
+                        RandomExpression(Random, Depth - 1) + ")";
+                break;
+            default:
+                text += pick(12) ? operands[pick(std::size(operands))] : odd[pick(std::size(odd))];
+        }
+    }
+    if (pick(8) == 0 && !text.empty()) {
+        const std::size_t at = Random() % text.size();
+        if (pick(2))
+            text.erase(at, 1);
+        else
+            text.insert(at, 1, text[at]);
+    }
+    return text;
+}
+
+// The linear pass answers every term of a plain text without a search, and every other piece
+// through it: on each piece of many random expressions, with the pass on and off, every routine
+// answers, writes and raises as the literal search does, and where the pass knows a term, the
+// compiler's question gets the class and operands the routines give in the compiler's order.
+TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
+    double mode = 9;
+    std::mt19937 random(20261215);
+    TRecogniser::TMemory kept;
+    int known = 0, samples = 0;
+    for (const bool wordNames : {false, true}) {
+        // A name holding MOD: the pass then takes no DIV or MOD for an operator.
+        if (wordNames) Tables.Variables.Add("MODE", &mode);
+        for (const char separator : {'.', ','}) {
+            TSeparatorGuard guard(separator);
+            for (const bool pascal : {true, false}) {
+                reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                                  Tables.Functions2, pascal, separator);
+                for (int sample = 0; sample < 400; ++sample) {
+                    std::string text = RandomExpression(random, 2);
+                    if (wordNames && sample % 3 == 0) text += "*MODE";
+                    if (text.size() > 30 || text.empty()) continue;
+                    ++samples;
+                    TRecogniser passOff = Make(text, pascal, {true, 400, false}, &kept);
+                    const std::string expected = ClassifyOrFault(passOff, text);
+                    TRecogniser r = Make(text, pascal, {true, 400, true});
+                    TStepKind kind = skVariable;
+                    std::string_view out1 = kUntouched, out2 = kUntouched;
+                    if (r.RecogniseOperation(text, kind, out1, out2)) {
+                        ++known;
+                        EXPECT_EQ(OperationName(kind) + " [" + std::string(out1) + "] [" +
+                                      std::string(out2) + "] " +
+                                      KindName(OperationName(kind) == "Power" ? kind : skVariable),
+                                  expected)
+                            << text;
+                    }
+                    ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+    }
+    // The pass must have known a good share of the texts, or this test proves nothing about it.
+    EXPECT_GT(known * 4, samples) << known << " of " << samples;
+}
+
+// Texts where the pass must give way to the search, or where a search could read a term in
+// two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
+// after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a
+// name that is a function of one and of two arguments, literals that raise.
+TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
+    Tables.Functions1.Add("BOTH", test_support::TestSin);
+    Tables.Functions2.Add("BOTH", test_support::TestMax);
+    static const char* const texts[] = {
+        "1-E-1",
+        "1*E-1",
+        "2*X-E+1",
+        "X^E-1",
+        "E+1",
+        "1+E",
+        "-2^2",
+        "-PI^2",
+        "-X^2",
+        "-(2)^2",
+        "-2DIV3",
+        "-X*Y",
+        "(-1)",
+        "MAX(-1,-X)",
+        "SIN(-2^2)",
+        "-SIN(X)^2",
+        "-(X)",
+        "2^3^2",
+        "1+-2",
+        "2^-X",
+        "X*-1",
+        "1--1",
+        "--X",
+        "MAX(1,2,3)",
+        "SIN(1,2)",
+        "MAX(1)",
+        "X(2)",
+        "XDIVY",
+        "2MODIV3",
+        "DIVX",
+        "7DIV2*2",
+        "6*5MOD4",
+        "A/B*C/D",
+        "A*B/C*D",
+        "A-B+C-D+E",
+        "(X)+(Y)",
+        "((X))*((Y))",
+        "1+2-3*4/5DIV6MOD7^2",
+        "1E400+1",
+        "X^3E9",
+        "2^1E10",
+        "X^(2)",
+        "BOTH(1)",
+        "BOTH(1,2)",
+        "BOTH((1),(2))",
+        "1.5,2",
+        "(1)(2)",
+        "1+(2",
+        "1)+(2",
+        "X^2.0",
+        "2^X^",
+        "1E5-1",
+        // A start the pass reads alone, before what it cannot read.
+        "1-2*X-Q",
+        "1+2-1E400-3",
+        "(1-2)-Q+1",
+        "-2^2-X/2-Q",
+        "1-2-3E9^2",
+        "X*2+SIN(Q)",
+        "1-X+2E308*2",
+        "MAX(1,2)-(Q)",
+        // Signs after operators: of literals only, and "-2^2" is a negation alone but a power of
+        // -2 as an operand after an operator.
+        "1*-2^2*3",
+        "1+-2^2",
+        "2^-3",
+        "1--2-3",
+        "X/-2/4",
+        "2*-X",
+        "1+-2E308",
+        "3DIV-2MOD-1",
+        "2^-3^2",
+        "1*-(2)",
+        "1--SIN(X)",
+    };
+    TRecogniser::TMemory kept;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (const std::string text : texts) {
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
 // The long-line shapes that once grew with the square of the line, at a size the search without
 // shortcuts still answers quickly: every routine on the whole line answers, writes and raises the
 // same with the shortcuts and the unwinding on or off, under both readers.
@@ -414,6 +681,11 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",
+        // Plain lines, which the linear pass reads whole.
+        repeat("1+", 60) + "1",
+        repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),
+        "-2^2" + repeat("+SIN(-X)^2-MAX(1,-2)", 10),
+        repeat("(", 30) + "-1" + repeat(")*2", 30),
     };
     for (const bool pascal : {true, false}) {
         for (const std::string& text : shapes) {

@@ -120,6 +120,9 @@ private:
             FTable.Feed(Term.Level, Term.Slot, Term.Side, FTable.NewCell(value));
             return;
         }
+        if (FRecogniser.RecogniseOperation(text, Term.TermKind, Term.Operand1Text,
+                                           Term.Operand2Text))
+            return;
         if (FRecogniser.RecogniseNegation(text, Term.Operand1Text)) {
             Term.TermKind = skNegate;
             return;

@@ -43,17 +43,27 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FInProgress(FMemory.InProgress),
       FUnfinished(FMemory.Unfinished),
       FPending(FMemory.Pending) {
-    FIndex.Build(Root, PascalNumberformat, FSeparator,
-                 NamesHoldingWords(FMemory.NamesHoldingWords));
-    FMemo.Reset(Root.size() / 4);
-    FInProgress.clear();
-    FUnfinished.clear();
-    FPending.clear();
     // Names made of characters that no operator, bracket or comma uses: then every term has
     // properly nested brackets, and the signs inside it are of the kinds TTextIndex knows.
     for (const TFunctionTable* table : {&Functions1, &Functions2})
         if (table->HasNamesWithOperators()) FShortcuts = false;
     if (Variables.HasNamesWithOperators()) FShortcuts = false;
+    NamesHoldingWords(FMemory.NamesHoldingWords);
+    // The pass takes commas only for separators of arguments.
+    if (Options.LinearPass && FShortcuts && (PascalNumberformat || FSeparator != ','))
+        FLinear = FMemory.Linear.Run(Root, Variables, Functions1, Functions2, PascalNumberformat,
+                                     FSeparator, FMemory.NamesHoldingWords.empty()) ||
+                  FMemory.Linear.ReadAStart();
+}
+
+void TRecogniser::PrepareSearch() {
+    if (FSearchReady) return;
+    FSearchReady = true;
+    FIndex.Build(FText, FPascalNumberformat, FSeparator, FMemory.NamesHoldingWords);
+    FMemo.Reset(FText.size() / 4);
+    FInProgress.clear();
+    FUnfinished.clear();
+    FPending.clear();
 }
 
 const std::vector<std::string_view>& TRecogniser::NamesHoldingWords(
@@ -102,6 +112,18 @@ bool TRecogniser::Deliver(const TOutcome& Outcome, std::string_view* Out1,
 TOutcome TRecogniser::FromOutside(TRoutine Routine, std::string_view Text) {
     const std::int32_t start = StartOf(Text);
     const std::int32_t end = start + static_cast<std::int32_t>(Text.size());
+    // Without brackets around it a piece is no bracketed term, and nothing is written.
+    if (Routine == rBracketed &&
+        !(end - start >= 1 && FText[start] == '(' && FText[end - 1] == ')'))
+        return {};
+    TOutcome known;
+    const TKnown answer = Known(Routine, start, end, known);
+    if (answer == TKnown::kYes) return known;
+    // Refused, a bracketed term leaves its inner text: the one attempt it makes.
+    if (answer == TKnown::kNo && Routine == rBracketed)
+        return {false, skVariable, {start + 1, end - 1}, {}};
+    PrepareSearch();
+    if (answer == TKnown::kNo) return Compute(Routine, start, end, true);
     const TOutcome outcome = Resolve(Routine, start, end);
     return outcome.Yes ? outcome : Compute(Routine, start, end, true);
 }
@@ -171,11 +193,58 @@ bool TRecogniser::RecogniseCall2(std::string_view Text, std::string_view& Argume
 bool TRecogniser::SplitArguments(std::string_view Inside, std::string_view& Argument1,
                                  std::string_view& Argument2) {
     const std::int32_t start = StartOf(Inside);
+    PrepareSearch();
     const TOutcome outcome =
         ComputeSplitArguments(start, start + static_cast<std::int32_t>(Inside.size()), true);
     return Deliver(outcome, &Argument1, &Argument2);
 }
 
 #undef QUENMAR_TOP
+
+bool TRecogniser::RecogniseOperation(std::string_view Text, TStepKind& Kind,
+                                     std::string_view& Operand1, std::string_view& Operand2) const {
+    if (!FLinear) return false;
+    const std::int32_t start = StartOf(Text);
+    const TLinearPass::TTerm* term =
+        FMemory.Linear.Find(start, start + static_cast<std::int32_t>(Text.size()));
+    if (!term) return false;
+    switch (term->Row) {
+        case TLinearPass::kG:
+            Kind = skNegate;
+            break;
+        case TLinearPass::kS:
+            Kind = skAdd;
+            break;
+        case TLinearPass::kD:
+            Kind = skSubtract;
+            break;
+        case TLinearPass::kM:
+            Kind = skMultiply;
+            break;
+        case TLinearPass::kI:
+            Kind = skIntDivide;
+            break;
+        case TLinearPass::kR:
+            Kind = skModulo;
+            break;
+        case TLinearPass::kQ:
+            Kind = skDivide;
+            break;
+        case TLinearPass::kP:
+            Kind = term->Kind;
+            break;
+        case TLinearPass::kC1:
+            Kind = skFunction1;
+            break;
+        case TLinearPass::kC2:
+            Kind = skFunction2;
+            break;
+        default:  // a bracketed term is no operation
+            return false;
+    }
+    Operand1 = Piece(term->Out1);
+    if (term->Out2.Written()) Operand2 = Piece(term->Out2);
+    return true;
+}
 
 }  // namespace quenmar::detail

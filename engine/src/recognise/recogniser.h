@@ -8,6 +8,7 @@
 #include "quenmar/name_table.h"
 #include "quenmar/step_list.h"
 #include "recognise/recogniser_index.h"
+#include "recognise/recogniser_linear.h"
 #include "recognise/recogniser_memo.h"
 
 // THE FORMULA LANGUAGE
@@ -64,6 +65,10 @@
 // Limits (compile/step_table.h, applied by the compiler after recognition): at most 20 operations
 // nested inside one another (levels 1 to 20) and 50 steps on one level.
 //
+// The linear pass (recogniser_linear.h) reads a plain text once and records, for each term, the
+// one row of this table that accepts it and the split that row finds; the recogniser answers
+// those terms from it and leaves every other piece to the search.
+//
 // Literal faults: a fixed-dot literal beyond the double range (row N) and a literal exponent whose
 // integer part does not fit 32 bits (row P) raise the moment the search reads them, so no shortcut
 // may skip an attempt that could read one (risky pieces, recogniser_index.h).
@@ -79,6 +84,9 @@ struct TRecogniserOptions {
     bool Shortcuts = true;
     // Routines in progress on the machine stack before a deeper piece is answered on its own.
     std::size_t MaxNesting = 400;
+    // Answer the terms of a plain text from one linear pass (recogniser_linear.h) before any
+    // search.
+    bool LinearPass = true;
 };
 
 // The term recogniser over one prepared expression (upper case, no blanks). Each routine decides
@@ -130,6 +138,11 @@ public:
                         std::string_view& Argument2);
     bool SplitArguments(std::string_view Inside, std::string_view& Argument1,
                         std::string_view& Argument2);
+    // Where the linear pass knows Text as an operation: its kind and operands, those of the first
+    // of rows G, S, D, M, I, R, Q, P, C1, C2 that accepts it (the order the compiler asks in).
+    // False where the pass does not know Text; then only the routines above can tell.
+    bool RecogniseOperation(std::string_view Text, TStepKind& Kind, std::string_view& Operand1,
+                            std::string_view& Operand2) const;
 
     // The routines and the operand checks of the split positions, as remembered.
     enum TRoutine : std::uint8_t {
@@ -162,6 +175,7 @@ public:
 
     // The working memory of one search, which a compile may keep for the next.
     struct TMemory {
+        TLinearPass Linear;
         TTextIndex Index;
         TOutcomeMemo Memo;
         std::vector<TPiece> InProgress, Unfinished, Pending;
@@ -169,6 +183,14 @@ public:
     };
 
 private:
+    // Builds what the search needs, once, at its first question: a text the linear pass reads
+    // whole is compiled without.
+    void PrepareSearch();
+    enum class TKnown { kUnknown, kNo, kYes };
+    // The linear pass's answer for Routine on [Start, End): yes with Outcome, no (without the
+    // outputs a refusal leaves), or unknown.
+    TKnown Known(TRoutine Routine, std::int32_t Start, std::int32_t End, TOutcome& Outcome) const;
+
     TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
@@ -234,6 +256,8 @@ private:
     char FSeparator;
     TTextIndex& FIndex;
     bool FShortcuts;
+    bool FLinear = false;
+    bool FSearchReady = false;
     TOutcomeMemo& FMemo;
     std::size_t FMaxNesting;
     std::vector<TPiece>& FInProgress;

@@ -88,22 +88,6 @@ constexpr R::TRoutine kWholeTermClasses[] = {
     R::rNegation,  R::rSum,      R::rDifference, R::rProduct, R::rIntQuotient,
     R::rRemainder, R::rQuotient, R::rPower,      R::rCall2,   R::rCall1};
 
-// The kind of "^" with a literal exponent; an integer part beyond 32 bits raises EInvalidOp.
-TStepKind PowerKindOf(double Exponent) {
-    const std::int32_t n = TruncToInt32(Exponent);
-    if (n != Exponent) return skPower;
-    switch (n) {
-        case 2:
-            return skSquare;
-        case 3:
-            return skCube;
-        case 4:
-            return skFourthPower;
-        default:
-            return skIntPower;
-    }
-}
-
 enum TAttempt { kNext, kRefuse, kHeld };
 
 }  // namespace

@@ -15,6 +15,11 @@ TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End
 // routine answers no at once.
 TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
     if (FUnwinding) return {};
+    if (FLinear) {
+        TOutcome known;
+        const TKnown answer = Known(Routine, Start, End, known);
+        if (answer != TKnown::kUnknown) return known;
+    }
     if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
     const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
     if (const TOutcome* known = FMemo.Find(key)) return *known;
@@ -51,6 +56,81 @@ TOutcome TRecogniser::Resolve(TRoutine Routine, std::int32_t Start, std::int32_t
         }
         FPending.pop_back();
         if (FPending.size() == base) return outcome;
+    }
+}
+
+namespace {
+
+// The rows an operand check admits after variable, number and bracketed term: the "then admits"
+// column in recogniser.h, as rows of the linear pass.
+bool Admits(TRecogniser::TRoutine Check, TLinearPass::TRow Row) {
+    using R = TRecogniser;
+    using L = TLinearPass;
+    if (Row == L::kB || Row == L::kC1 || Row == L::kC2) return true;
+    switch (Check) {
+        case R::cNonSum:
+            return Row != L::kS;
+        case R::cSumRight:
+            return Row != L::kG;
+        case R::cFactorRight:
+            return Row != L::kG && Row != L::kS && Row != L::kD;
+        case R::cLeftFactor:
+            return Row != L::kS && Row != L::kD && Row != L::kM;
+        case R::cPowerOperand:
+        case R::cNegationOperand:
+            return Row == L::kP;
+        default:  // cBase, cExponent
+            return false;
+    }
+}
+
+}  // namespace
+
+// In a plain text each term is accepted by exactly one of rows G to C2 and B - the one the pass
+// recorded - except a negated power of a literal such as "-2^2", which row P also accepts with the
+// base "-2"; there the pass leaves row P to the search.
+TRecogniser::TKnown TRecogniser::Known(TRoutine Routine, std::int32_t Start, std::int32_t End,
+                                       TOutcome& Outcome) const {
+    if (!FLinear) return TKnown::kUnknown;
+    const TLinearPass::TTerm* term = FMemory.Linear.Find(Start, End);
+    if (!term) return TKnown::kUnknown;
+    using L = TLinearPass;
+    const L::TRow row = term->Row;
+    auto yes = [&](TRange Out1, TRange Out2 = {}, TStepKind Kind = skVariable) {
+        Outcome = {true, Kind, Out1, Out2};
+        return TKnown::kYes;
+    };
+    auto is = [&](L::TRow Row) {
+        return row == Row ? yes(term->Out1, term->Out2, term->Kind) : TKnown::kNo;
+    };
+    const TRange stripped = row == L::kB ? term->Out1 : TRange{Start, End};
+    switch (Routine) {
+        case rWholeTerm:
+            return yes(stripped);
+        case rBracketed:
+            return is(L::kB);
+        case rNegation:
+            return is(L::kG);
+        case rSum:
+            return is(L::kS);
+        case rDifference:
+            return is(L::kD);
+        case rProduct:
+            return is(L::kM);
+        case rIntQuotient:
+            return is(L::kI);
+        case rRemainder:
+            return is(L::kR);
+        case rQuotient:
+            return is(L::kQ);
+        case rPower:
+            return row == L::kG ? TKnown::kUnknown : is(L::kP);
+        case rCall1:
+            return is(L::kC1);
+        case rCall2:
+            return is(L::kC2);
+        default:
+            return Admits(Routine, row) ? yes(stripped, {}, skPower) : TKnown::kNo;
     }
 }
 

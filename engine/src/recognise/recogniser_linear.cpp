@@ -1,0 +1,439 @@
+// The linear pass over a plain text: one reading from left to right, with a stack of open
+// brackets in place of recursion, that records every term's class and split.
+#include "recognise/recogniser_linear.h"
+
+#include <cmath>
+#include <limits>
+
+#include "evaluate/fault_policy.h"
+#include "quenmar/exceptions.h"
+#include "read/number_reader.h"
+
+namespace quenmar::detail {
+
+TStepKind PowerKindOf(double Exponent) {
+    const std::int32_t n = TruncToInt32(Exponent);
+    if (n != Exponent) return skPower;
+    switch (n) {
+        case 2:
+            return skSquare;
+        case 3:
+            return skCube;
+        case 4:
+            return skFourthPower;
+        default:
+            return skIntPower;
+    }
+}
+
+namespace {
+
+bool IsOperatorChar(char c) {
+    switch (c) {
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '^':
+        case '(':
+        case ')':
+        case ',':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsDigits(std::string_view Text) {
+    for (const char c : Text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// False where neither reader can read Text: after a sign it starts with a letter, and it is
+// neither "PI" nor a fixed-dot literal with no mantissa ("E5").
+bool MayBeNumber(std::string_view Text) {
+    if (!Text.empty() && (Text[0] == '-' || Text[0] == '+')) Text.remove_prefix(1);
+    if (Text.empty()) return false;
+    const char first = Text[0];
+    return !(first >= 'A' && first <= 'Z') || first == 'E' || Text == "PI";
+}
+
+// Whether TruncToInt32 takes Value without a fault.
+bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 2147483648.0; }
+
+}  // namespace
+
+bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
+                      const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                      bool PascalNumberformat, char Separator, bool WordsAreOperators) {
+    FText = Text;
+    FVariables = &Variables;
+    FFunctions1 = &Functions1;
+    FFunctions2 = &Functions2;
+    FPascal = PascalNumberformat;
+    FSeparator = Separator;
+    FWordsAreOperators = WordsAreOperators;
+    FTerms.clear();
+    FItems.clear();
+    FOpen.clear();
+    // Each term has an operator, a bracket or the D or M of a word of its own; reserving for them
+    // all spares a long line the copies of a growing table.
+    std::size_t marks = 0;
+    for (const char c : Text)
+        marks += c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == 'D' ||
+                 c == 'M';
+    FTerms.reserve(marks);
+    FItems.reserve(marks + 1);
+    FLength = static_cast<std::int32_t>(Text.size());
+    FWhole = !Text.empty() && ReadText();
+    FValid = FWhole;
+    if (!FValid) {
+        // The text up to its last sum or difference before the first thing the pass cannot read
+        // is read alone: its terms are pieces of the text, answered the same wherever they stand.
+        std::int32_t depth = 0, end = 0;
+        for (std::int32_t i = 0; i < FStop && i < FLength; ++i) {
+            const char c = Text[i];
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]))
+                end = i;
+        }
+        if (end > 0) {
+            FTerms.clear();
+            FItems.clear();
+            FOpen.clear();
+            FLength = end;
+            FValid = ReadText();
+        }
+    }
+    if (FValid) Index();
+    return FWhole;
+}
+
+const TLinearPass::TTerm* TLinearPass::Find(std::int32_t Start, std::int32_t End) const {
+    if (!FValid || FTerms.empty()) return nullptr;
+    for (std::size_t i = Home(Key(Start, End));; i = (i + 1) & FMask) {
+        const std::int32_t slot = FSlots[i];
+        if (slot == 0) return nullptr;
+        const TTerm& term = FTerms[slot - 1];
+        if (term.Start == Start && term.End == End) return &term;
+    }
+}
+
+TRange TLinearPass::Stripped(std::int32_t Start, std::int32_t End) const {
+    const TTerm* term = Find(Start, End);
+    return term && term->Row == kB ? term->Out1 : TRange{Start, End};
+}
+
+void TLinearPass::Index() {
+    std::size_t size = 16;
+    while (size < 2 * FTerms.size()) size *= 2;
+    FSlots.assign(size, 0);
+    FMask = size - 1;
+    FShift = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+    for (std::size_t t = 0; t < FTerms.size(); ++t) {
+        const TTerm& term = FTerms[t];
+        std::size_t i = Home(Key(term.Start, term.End));
+        while (FSlots[i] != 0) i = (i + 1) & FMask;
+        FSlots[i] = static_cast<std::int32_t>(t + 1);
+    }
+}
+
+TLinearPass::TItem TLinearPass::Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1,
+                                    TRange Out2, TStepKind Kind) {
+    FTerms.push_back({Start, End, Out1, Out2, Row, Kind});
+    return {Start, End, {Start, End}};
+}
+
+TLinearPass::TItem TLinearPass::Combine(const TItem& Left, const TItem& Right, TRow Row) {
+    return Add(Row, Left.Start, Right.End, Left.Out, Right.Out);
+}
+
+// A name or literal with no operator in it: a variable, or a literal that reads without a fault.
+bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const {
+    if (Start >= End) return false;
+    const std::string_view text = FText.substr(Start, End - Start);
+    Item = {Start, End, {Start, End}, 0, true};
+    // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
+    // operator, and which it is only the search can tell.
+    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) &&
+        (FText[End] == '+' || FText[End] == '-'))
+        return false;
+    // A run of digits reads as a number under both readers and cannot overflow.
+    if (text.size() < 300 && IsDigits(text)) return true;
+    if (!MayBeNumber(text)) return FVariables->FindUpper(text) != nullptr;
+    try {
+        double value;
+        if (ReadNumber(text, FPascal, FSeparator, value)) return true;
+    } catch (const Exception&) {
+        return false;  // a literal that raises: the search decides when
+    }
+    return FVariables->FindUpper(text) != nullptr;
+}
+
+namespace {
+
+// 'D' or 'M' where the operator word DIV or MOD starts at At, else 0.
+char WordAt(std::string_view Text, std::int32_t At) {
+    if (At < 0 || std::size_t(At) + 3 > Text.size()) return 0;
+    const std::string_view word = Text.substr(At, 3);
+    return word == "DIV" ? 'D' : word == "MOD" ? 'M' : 0;
+}
+
+// A word at At that no other word overlaps.
+char LoneWordAt(std::string_view Text, std::int32_t At) {
+    const char word = WordAt(Text, At);
+    if (!word) return 0;
+    return WordAt(Text, At + 1) || WordAt(Text, At + 2) ? '?' : word;
+}
+
+}  // namespace
+
+bool TLinearPass::ReadText() {
+    const std::int32_t length = FLength;
+    TPending pending;
+    std::int32_t at = 0;
+    // Where the reading stopped, for a partial reading after a failure.
+    struct TStop {
+        std::int32_t& Stop;
+        const std::int32_t& At;
+        ~TStop() { Stop = At; }
+    } stop{FStop, at};
+
+    // A primary is complete; returns false where the text is not plain. After it, At is where the
+    // next operator stands, or the exponent begins when it is a base.
+    auto finish = [&](TItem item, bool& expectOperand) {
+        const std::int32_t next = item.End;
+        const bool caret = next < length && FText[next] == '^';
+        if (!pending.HasBase && caret) {
+            pending.HasBase = true;
+            pending.Base = item;
+            at = next + 1;
+            expectOperand = true;
+            return true;
+        }
+        if (pending.HasBase) {
+            if (caret) return false;  // "^" does not chain
+            // Row P reads a literal exponent first, and its value chooses the kind.
+            TStepKind kind = skPower;
+            double value;
+            if (item.Atom && ReadNumber(FText.substr(item.Start, item.End - item.Start), FPascal,
+                                        FSeparator, value)) {
+                if (!FitsInt32(value)) return false;
+                kind = PowerKindOf(value);
+            }
+            item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind);
+        }
+        if (pending.Minus >= 0) item = Add(kG, pending.Minus, item.End, item.Out, {});
+        item.Operator = pending.Operator;
+        FItems.push_back(item);
+        pending = {};
+        expectOperand = false;
+        return true;
+    };
+
+    bool expectOperand = true;
+    while (at <= length) {
+        if (expectOperand) {
+            if (at == length) return false;
+            const char c = FText[at];
+            if (c == '-') {
+                if (pending.Minus >= 0 || pending.Sign >= 0) return false;
+                // After an operator only the sign of a literal: no operand position but that of
+                // a whole term admits row G, and every one admits row N.
+                if (pending.HasBase || pending.Operator != 0) {
+                    pending.Sign = at++;
+                    continue;
+                }
+                // Else a "-" that is no binary operator: only where a whole term starts.
+                if (at > 0 && FText[at - 1] != '(' && FText[at - 1] != ',') return false;
+                pending.Minus = at++;
+                continue;
+            }
+            if (pending.Sign >= 0 && c == '(') return false;
+            if (c == '(') {
+                FOpen.push_back({at, std::int32_t(FItems.size()), -1, -1, pending});
+                pending = {};
+                ++at;
+                continue;
+            }
+            if (IsOperatorChar(c)) return false;
+            std::int32_t runEnd = at;
+            while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            // The run's pieces between the words DIV and MOD.
+            std::int32_t pieceStart = at;
+            for (std::int32_t i = at; i <= runEnd; ++i) {
+                const char word = i < runEnd ? LoneWordAt(FText, i) : 0;
+                if (word == '?' || (word && !FWordsAreOperators)) return false;
+                if (!word && i < runEnd) continue;
+                const std::int32_t pieceEnd = i;
+                if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
+                    // A call: the name, then its bracket.
+                    const std::string_view name = FText.substr(pieceStart, pieceEnd - pieceStart);
+                    if (name.empty() || pending.Sign >= 0) return false;
+                    if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name))
+                        return false;
+                    FOpen.push_back({runEnd, std::int32_t(FItems.size()), pieceStart, -1, pending});
+                    pending = {};
+                    at = runEnd + 1;
+                    break;
+                }
+                TItem item;
+                if (pending.Sign >= 0) {
+                    // Not as a base: "-2^2" alone is a negation (row G), but as the right piece
+                    // of "1+-2^2" a power of -2 (row P), so the term's class depends on where
+                    // it stands.
+                    if (pieceEnd < length && FText[pieceEnd] == '^') return false;
+                    if (!ReadAtom(pending.Sign, pieceEnd, item)) return false;
+                } else if (pending.Minus >= 0 && !pending.HasBase &&
+                           !(pieceEnd < length && FText[pieceEnd] == '^')) {
+                    // Row N before row G: "-" and the literal after it may read as one literal.
+                    if (ReadAtom(pending.Minus, pieceEnd, item)) {  // no name starts with "-"
+                        pending.Minus = -1;
+                    } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+                        return false;
+                    }
+                } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+                    return false;
+                }
+                bool operand = false;
+                if (!finish(item, operand)) return false;
+                if (pieceEnd == runEnd) {
+                    expectOperand = operand;
+                    if (!operand) at = runEnd;
+                    break;
+                }
+                // A word follows: the next piece is an operand after it.
+                if (operand) return false;
+                pending.Operator = word;
+                pieceStart = i + 3;
+                i += 2;
+            }
+            continue;
+        }
+        // An operator, a closing bracket, a comma or the end.
+        if (at == length) break;
+        const char c = FText[at];
+        if (c == '+' || c == '-' || c == '*' || c == '/') {
+            pending.Operator = c;
+            ++at;
+            expectOperand = true;
+            continue;
+        }
+        if (const char word = LoneWordAt(FText, at)) {
+            if (word == '?' || !FWordsAreOperators) return false;
+            pending.Operator = word;
+            at += 3;
+            expectOperand = true;
+            continue;
+        }
+        if (c == ',') {
+            if (FOpen.empty() || FOpen.back().NameStart < 0 || FOpen.back().Comma >= 0)
+                return false;
+            TItem first;
+            if (!Reduce(FOpen.back().FirstItem, first)) return false;
+            first.Operator = 0;
+            FItems.push_back(first);
+            FOpen.back().Comma = at;
+            FOpen.back().FirstItem = std::int32_t(FItems.size());
+            ++at;
+            expectOperand = true;
+            continue;
+        }
+        if (c != ')' || FOpen.empty()) return false;
+        const TOpen open = FOpen.back();
+        FOpen.pop_back();
+        TItem inner;
+        if (!Reduce(open.FirstItem, inner)) return false;
+        const std::int32_t end = at + 1;
+        TItem item;
+        if (open.NameStart < 0) {
+            item = Add(kB, open.Bracket, end, inner.Out, {});
+            item.Out = inner.Out;
+        } else {
+            const std::string_view name =
+                FText.substr(open.NameStart, open.Bracket - open.NameStart);
+            if (open.Comma < 0) {
+                if (!FFunctions1->FindUpper(name)) return false;
+                item = Add(kC1, open.NameStart, end, inner.Out, {});
+            } else {
+                if (!FFunctions2->FindUpper(name)) return false;
+                const TItem first = FItems.back();
+                FItems.pop_back();
+                item = Add(kC2, open.NameStart, end, first.Out, inner.Out);
+            }
+        }
+        pending = open.Before;
+        at = end;
+        if (!finish(item, expectOperand)) return false;
+    }
+    if (!FOpen.empty() || expectOperand) return false;
+    TItem whole;
+    return Reduce(0, whole);
+}
+
+void TLinearPass::FoldRight(std::size_t From, std::size_t To, TRow Row) {
+    for (; To > From + 1; --To) {
+        TItem& left = FItems[To - 2];
+        const char before = left.Operator;
+        left = Combine(left, FItems[To - 1], Row);
+        left.Operator = before;
+    }
+}
+
+// Rows S, D, M, I, R, Q over the items since First, each with the operator before it:
+// "+" segments grouped to the right, "-" chains inside them to the left; the same for "*" and the
+// chains of "/", DIV and MOD inside a sum's operand. Built in place: every step writes at most
+// one item where it has read one.
+bool TLinearPass::Reduce(std::size_t First, TItem& Whole) {
+    const std::size_t count = FItems.size();
+    if (First >= count) return false;
+    auto extend = [&](std::size_t At, const TItem& Right, TRow Row) {
+        const char before = FItems[At].Operator;
+        FItems[At] = Combine(FItems[At], Right, Row);
+        FItems[At].Operator = before;
+    };
+    // The sum's operands: each a fold of its "*" segments, which are left chains.
+    std::size_t written = First, product = First;
+    for (std::size_t read = First; read < count; ++read) {
+        const TItem item = FItems[read];
+        switch (read == First ? 0 : item.Operator) {
+            case '/':
+                extend(written - 1, item, kQ);
+                break;
+            case 'D':
+                extend(written - 1, item, kI);
+                break;
+            case 'M':
+                extend(written - 1, item, kR);
+                break;
+            case '*':
+                FItems[written++] = item;
+                break;
+            default:  // the first, or after "+" or "-": a new operand of the sum
+                if (read != First) {
+                    FoldRight(product, written, kM);
+                    written = product + 1;
+                }
+                product = written;
+                FItems[written++] = item;
+        }
+    }
+    FoldRight(product, written, kM);
+    written = product + 1;
+    // The same shape one level up, with "+" and "-".
+    std::size_t sum = First;
+    for (std::size_t read = First + 1; read < written; ++read) {
+        const TItem item = FItems[read];
+        if (item.Operator == '+')
+            FItems[++sum] = item;
+        else
+            extend(sum, item, kD);
+    }
+    FoldRight(First, sum + 1, kS);
+    Whole = FItems[First];
+    FItems.resize(First);
+    return true;
+}
+
+}  // namespace quenmar::detail

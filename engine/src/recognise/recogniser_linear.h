@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "quenmar/name_table.h"
+#include "quenmar/step_list.h"
+#include "recognise/recogniser_memo.h"
+
+namespace quenmar::detail {
+
+// The kind of "^" with a literal exponent (row P); an integer part beyond 32 bits raises
+// EInvalidOp.
+TStepKind PowerKindOf(double Exponent);
+
+// One pass over a plain text that finds, for every term of it, the class and the split the
+// search would find, without searching. A text is plain when it is made only of known variables,
+// literals that read without a fault, calls of known functions with the right number of
+// arguments, brackets, and binary operators, with a "-" that is no binary operator only at the
+// start of the text, of a bracket or of an argument, or before a literal. For such a text the
+// grammar in recogniser.h leaves no choice but the one the pass makes:
+//   - a whole term is its "+" segments grouped to the right by row S, each a chain of "-" grouped
+//     to the left by row D (a left piece of S or D holds no binary "+", a right piece of D no
+//     binary "+" or "-", so the first "+" and the last "-" are the only splits that hold);
+//   - a sum's operand is its "*" segments grouped to the right by row M, each a chain of "/",
+//     DIV and MOD grouped to the left, the last operator choosing row Q, I or R (a left piece of
+//     M holds no "*"; a right piece of I, R or Q none of "*", "/", DIV, MOD);
+//   - a factor is a negation (row G, at the start of a whole term only) of a power or of a
+//     primary, or a power (row P: primary "^" primary, which does not chain), or a primary: a
+//     name, a literal, a bracketed term or a call. A "-" with the literal after it reads as one
+//     negative literal (row N comes before G).
+// A "-" after an operator is the sign of the literal after it, which is then one literal (row
+// N), but not before a "^". Anything else - unknown names, another sign after an
+// operator, a name or literal that reads DIV or MOD or ends in an "E" before a sign, a "^" chain,
+// a fault - and the pass gives up, leaving every question to the search (or reads alone the start
+// of the text before it, see Run).
+class TLinearPass {
+public:
+    // The classes of terms the pass records: rows G, S, D, M, I, R, Q, P, C1, C2 and B.
+    enum TRow : std::uint8_t { kG, kS, kD, kM, kI, kR, kQ, kP, kC1, kC2, kB };
+
+    // A term of the text that is no name or literal. Out1 and Out2 are its operands with
+    // enclosing brackets stripped, as the search writes them; Kind is the power's kind.
+    struct TTerm {
+        std::int32_t Start, End;
+        TRange Out1, Out2;
+        TRow Row;
+        TStepKind Kind;
+    };
+
+    // Reads Text; false when it is not plain, and then Find answers only the terms of the text
+    // before the sum or difference ahead of the first thing the pass cannot read.
+    // WordsAreOperators: no name holds DIV or MOD, so that every DIV and MOD is an operator; else a
+    // text with one is not plain.
+    bool Run(std::string_view Text, const TVariableTable& Variables,
+             const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+             bool PascalNumberformat, char Separator, bool WordsAreOperators);
+    // Whether Run, refused the whole text, read a start of it.
+    bool ReadAStart() const { return FValid && !FWhole; }
+    // The term that is exactly [Start, End), or nullptr (also for names and literals).
+    const TTerm* Find(std::int32_t Start, std::int32_t End) const;
+    // [Start, End) with the brackets around it stripped, as a bracketed term's inner is written.
+    TRange Stripped(std::int32_t Start, std::int32_t End) const;
+
+private:
+    // A piece on the way: a primary, power or negation, or a term made of them.
+    struct TItem {
+        std::int32_t Start, End;
+        TRange Out;         // stripped
+        char Operator = 0;  // the operator before it in its context, 0 for the first
+        bool Atom = false;  // a name or a literal
+    };
+    // What waits for the next primary: the operator before it, a "-" before it (row G or a
+    // negative literal), and a base when it is an exponent (row P).
+    struct TPending {
+        char Operator = 0;
+        bool HasBase = false;
+        std::int32_t Minus = -1;
+        std::int32_t Sign = -1;  // a "-" after an operator, part of the literal after it
+        TItem Base{};
+    };
+    // An open bracket: where its items begin, the call it belongs to, and what waited before it.
+    struct TOpen {
+        std::int32_t Bracket;
+        std::int32_t FirstItem;
+        std::int32_t NameStart;  // -1 for a bracketed term
+        std::int32_t Comma;      // -1 until the call's comma
+        TPending Before;
+    };
+
+    bool ReadText();
+    bool ReadRun(std::int32_t& At, bool Negated, char Operator);
+    bool ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const;
+    bool Close(std::int32_t End);
+    // Builds the whole term from the items since First (rows S, D, M, I, R, Q), replacing them.
+    bool Reduce(std::size_t First, TItem& Whole);
+    TItem Combine(const TItem& Left, const TItem& Right, TRow Row);
+    // Folds FItems[From, To) to the right into FItems[From] by Row (rows S and M).
+    void FoldRight(std::size_t From, std::size_t To, TRow Row);
+    TItem Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1, TRange Out2,
+              TStepKind Kind = skVariable);
+    void Index();
+    static std::uint64_t Key(std::int32_t Start, std::int32_t End) {
+        return (std::uint64_t(std::uint32_t(Start)) << 32) | std::uint32_t(End);
+    }
+    std::size_t Home(std::uint64_t Key) const {
+        return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15ull) >> FShift) & FMask;
+    }
+
+    std::string_view FText;
+    const TVariableTable* FVariables = nullptr;
+    const TFunctionTable* FFunctions1 = nullptr;
+    const TFunctionTable* FFunctions2 = nullptr;
+    bool FPascal = true;
+    char FSeparator = '.';
+    bool FWordsAreOperators = true;
+    bool FWhole = false;  // the whole text was read
+    bool FValid = false;  // the whole text or a start of it was read
+    std::int32_t FLength = 0, FStop = 0;
+
+    std::vector<TTerm> FTerms;
+    std::vector<TItem> FItems;
+    std::vector<TOpen> FOpen;
+    // Open addressing on (Start, End): term index + 1, 0 for a free slot.
+    std::vector<std::int32_t> FSlots;
+    std::size_t FMask = 0;
+    unsigned FShift = 64;
+};
+
+}  // namespace quenmar::detail
