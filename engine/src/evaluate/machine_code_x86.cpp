@@ -7,10 +7,12 @@
 // with the step's index; the code is re-entered at the next step through a jump table.
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
-// their results in registers and their tests as masks, without a branch, and one branch at the
-// run's end checks them all; only then are the run's results stored. A run whose test fails
-// starts over at its first step in the careful copy, where each step is tested on its own and
-// leaves for its routine when its test fails, and where the code is re-entered after a routine.
+// their results in registers, and only when all their tests have passed are the results stored.
+// The tests of sums, products and x87 powers run on the integer unit, which the arithmetic leaves
+// idle, each with a branch that is almost never taken; quotients and roots keep theirs as masks,
+// checked by one branch at the run's end. A run whose test fails starts over at its first step in
+// the careful copy, where each step is tested on its own and leaves for its routine when its test
+// fails, and where the code is re-entered after a routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
