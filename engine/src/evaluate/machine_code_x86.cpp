@@ -8,8 +8,8 @@
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
 // their results in registers, and only when all their tests have passed are the results stored.
-// The tests of sums, products and x87 powers run on the integer unit, which the arithmetic leaves
-// idle, each with a branch that is almost never taken; quotients and roots keep theirs as masks,
+// The tests of sums and x87 powers run on the integer unit, which the arithmetic leaves idle, each
+// with a branch that is almost never taken; products, quotients and roots keep theirs as masks,
 // checked by one branch at the run's end. A run whose test fails starts over at its first step in
 // the careful copy, where each step is tested on its own and leaves for its routine when its test
 // fails, and where the code is re-entered after a routine.
@@ -365,29 +365,6 @@ private:
         a.jmp(Stub.back);
     }
 
-    // FusedProductIsExact on the exact error in Error and the product in Product, compared as
-    // integers: |error| below half a last place of the product less its 2^-11 window, that is
-    // below 2^(E-54) (2 - 2^-10) for the product's exponent E. Both magnitudes are doubled so
-    // that their sign bits drop out. The product's exponent field lies between 117 and 0x7FE:
-    // finite, and far enough from the subnormals that the error is exact and the threshold at
-    // least the floor of ErrorBelow. A NaN or infinite error is larger than any threshold.
-    void ProductCheck(const x86::Xmm& Error, const x86::Xmm& Product) {
-        constexpr std::uint64_t kOffset = (54ull << 53) - (0x3FFull << 43);
-        a.vmovq(x86::rax, Error);
-        a.vmovq(x86::rcx, Product);
-        a.add(x86::rax, x86::rax);
-        a.shr(x86::rcx, 52);
-        a.and_(x86::ecx, 0x7FF);
-        a.lea(x86::edx, x86::ptr(x86::rcx, -117));
-        a.cmp(x86::edx, 0x7FE - 117);
-        LeaveRunIf(x86::CondCode::kA);
-        a.shl(x86::rcx, 53);
-        a.mov(x86::rdx, kOffset);
-        a.sub(x86::rcx, x86::rdx);
-        a.cmp(x86::rax, x86::rcx);
-        LeaveRunIf(x86::CondCode::kAE);
-    }
-
     void EmitInRun(std::size_t Index) {
         const TCalcStep& step = block.Steps[Index];
         if (run.empty()) runStart = Index;
@@ -423,7 +400,9 @@ private:
                 a.vmulsd(r, first, second);
                 a.vmovapd(x86::xmm0, r);
                 a.vfmsub231sd(x86::xmm0, first, second);
-                ProductCheck(x86::xmm0, r);
+                a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
+                ErrorBelowMask(x86::xmm0, x86::xmm3);
                 break;
             }
             case skDivide: {
