@@ -160,6 +160,7 @@ public:
             a.jmp(bodies[i]);
         }
         for (const TSumStub& stub : sumStubs) EmitSumStub(stub);
+        EmitSumErrorTests();
 
         a.align(asmjit::AlignMode::kData, 16);
         a.bind(constants);
@@ -203,6 +204,7 @@ private:
         bool shared = false;
     };
     std::vector<TSumStub> sumStubs;
+    Label sumErrorTests[2];
     // The stubs of this run's sums, by index into sumStubs.
     std::vector<std::size_t> runSums;
 
@@ -352,17 +354,31 @@ private:
             a.jmp(Stub.careful);
             return;
         }
-        const auto operand = [this](std::uintptr_t Key, const x86::Xmm& Scratch) {
-            if (Key < 16) return x86::xmm(static_cast<std::uint32_t>(Key));
-            a.vmovsd(Scratch, Cell(reinterpret_cast<const double*>(Key), x86::r9));
-            return Scratch;
-        };
-        const x86::Xmm first = operand(Stub.first, x86::xmm1);
-        const x86::Xmm second = operand(Stub.second, x86::xmm2);
-        SumError(first, second, x86::xmm(Stub.result), Stub.subtract);
-        a.vucomisd(x86::xmm4, x86::xmm3);
+        for (const auto& [key, target] :
+             {std::pair{Stub.first, x86::xmm1}, std::pair{Stub.second, x86::xmm2}}) {
+            if (key < 16)
+                a.vmovapd(target, x86::xmm(static_cast<std::uint32_t>(key)));
+            else
+                a.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
+        }
+        a.vmovapd(x86::xmm0, x86::xmm(Stub.result));
+        Label& test = sumErrorTests[Stub.subtract];
+        if (!test.isValid()) test = a.newLabel();
+        a.call(test);
         a.jbe(Stub.careful);
         a.jmp(Stub.back);
+    }
+
+    // The error tests the stubs call, one for sums and one for differences: the operands in xmm1
+    // and xmm2, the sum in xmm0; below or equal in the flags means the sum's bits are not proven.
+    void EmitSumErrorTests() {
+        for (bool subtract : {false, true}) {
+            if (!sumErrorTests[subtract].isValid()) continue;
+            a.bind(sumErrorTests[subtract]);
+            SumError(x86::xmm1, x86::xmm2, x86::xmm0, subtract);
+            a.vucomisd(x86::xmm4, x86::xmm3);
+            a.ret();
+        }
     }
 
     void EmitInRun(std::size_t Index) {
