@@ -191,6 +191,7 @@ private:
     std::vector<std::pair<std::size_t, int>> run;
     int runResults = 0;
     bool runTested = false;
+    const double* previousInXmm0 = nullptr;
     // A sum of a run whose operands' exponents lie too far apart: out of line, the error test of
     // the careful copy decides whether the run goes on. Operands are run registers (below 16) or
     // cells, as they were when the sum was emitted.
@@ -248,6 +249,10 @@ private:
     x86::Xmm Operand(const double* Cell, const x86::Xmm& Scratch, const x86::Gp& ScratchGp) {
         const int held = RunRegisterOf(Cell);
         if (held >= 0) return x86::xmm(held);
+        if (Cell == previousInXmm0) {
+            a.vmovapd(Scratch, x86::xmm0);
+            return Scratch;
+        }
         a.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
         return Scratch;
     }
@@ -392,6 +397,10 @@ private:
             FlushRun();
             runStart = Index;
         }
+        // Until the run's first computing step, xmm0 still holds the result of the step before the
+        // run, fresh from a library call or the previous run: read there, it need not wait for
+        // its store.
+        previousInXmm0 = runResults == 0 && runStart > 0 ? block.Steps[runStart - 1].Dest : nullptr;
         const x86::Xmm r = x86::xmm(5 + runResults);
         switch (step.Kind) {
             case skNegate:
