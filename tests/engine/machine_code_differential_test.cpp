@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -263,6 +264,118 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
         compiled, readings, faults);
     EXPECT_GT(compiled, kExpressions / 2);
     EXPECT_GT(faults, compiled * kOperandSets / 10);
+}
+
+// Operand pairs whose plain double result differs from the extended one rounded once more: the
+// cases a test of the code must never pass. Found by search over random significands, for sums at
+// the exponent distances where the exact sum outgrows 64 bits (from 11 on, when it carries), and
+// for products, squares and quotients.
+std::vector<std::pair<double, double>> DoubleRoundingCases(char Operation) {
+    std::mt19937_64 random(0xD0B1Eu + static_cast<unsigned>(Operation));
+    const auto significand = [&random] {
+        return std::bit_cast<double>((random() >> 12) | 0x3FF0'0000'0000'0000);
+    };
+    std::vector<std::pair<double, double>> cases;
+    const int distances = Operation == '+' ? 5 : 1;
+    for (int distance = 0; distance < distances; ++distance) {
+        std::size_t found = 0;
+        for (int attempt = 0; attempt < 4'000'000 && found < 12; ++attempt) {
+            // Half the first operands lie just below 2, where a sum carries into a new binade.
+            const double a =
+                (attempt & 1 ? significand()
+                             : std::bit_cast<double>(std::bit_cast<std::uint64_t>(significand()) |
+                                                     0x000F'FC00'0000'0000)) *
+                ((random() & 1) ? 1 : -1);
+            double b = significand();
+            long double extended = 0;
+            double plain = 0;
+            switch (Operation) {
+                case '+':
+                    b = std::ldexp(b, -11 - distance) * ((random() & 1) ? 1 : -1);
+                    extended = static_cast<long double>(a) + b;
+                    plain = a + b;
+                    break;
+                case '*':
+                    extended = static_cast<long double>(a) * b;
+                    plain = a * b;
+                    break;
+                case 's':
+                    b = a;
+                    extended = static_cast<long double>(a) * a;
+                    plain = a * a;
+                    break;
+                default:
+                    extended = static_cast<long double>(a) / b;
+                    plain = a / b;
+                    break;
+            }
+            if (static_cast<double>(extended) == plain) continue;
+            cases.emplace_back(a, b);
+            ++found;
+        }
+    }
+    return cases;
+}
+
+// The exponent tests of sums and the error tests of products and quotients, inside runs and in
+// the careful copy, at and around the cases where the extended route gives other bits: the code
+// must send each of them to the step's own routine. The operands are scaled to both ends of the
+// range, where the tests' guards decide.
+TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    struct TShape {
+        char operation;
+        const char* text;
+    };
+    // t is 1 or 2: a factor that keeps the first operand exact while putting it in a register.
+    static const TShape shapes[] = {
+        {'+', "x+y"},         {'+', "x-y"},         {'+', "y+x"},         {'+', "x*t+y/t"},
+        {'+', "(x-y)*(x+y)"}, {'+', "(x+t)*(x+y)"}, {'+', "ABS(x)-(-y)"}, {'+', "SQRT(x+y)"},
+        {'*', "x*y"},         {'*', "(x*t)*(y/t)"}, {'*', "x*y+x*y*t"},   {'*', "-(x*y)"},
+        {'s', "x^2"},         {'s', "x*x+t"},       {'s', "(x*t)^2"},     {'/', "x/y"},
+        {'/', "(x*t)/y+t"}};
+    static const int sumScales[] = {0, -1, 60, -1000, -1020, -1060, 1000, 1009, 1010, 1013};
+    static const int productScales[] = {0, 500, 1023, 1024, -400, -906, -907, -960, -970, -1022};
+    long readings = 0, mismatches = 0;
+    for (const TShape& shape : shapes) {
+        const auto cases = DoubleRoundingCases(shape.operation);
+        ASSERT_GE(cases.size(), 12u) << shape.text;
+        TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
+            failing(TMachineCodeUse::Off);
+        for (TMachineParser* parser : {&interpreted, &machine, &failing})
+            parser->SetExpression(shape.text);
+        ASSERT_TRUE(machine.Compile({})) << shape.text;
+        ASSERT_TRUE(failing.Compile({.FailTests = true})) << shape.text;
+        const bool sum = shape.operation == '+';
+        for (const auto& [a, b] : cases) {
+            for (int scale :
+                 sum ? std::span<const int>(sumScales) : std::span<const int>(productScales)) {
+                for (double t : {1.0, 2.0}) {
+                    // A sum keeps its operands' distance; a product moves its result's exponent.
+                    const double x = std::ldexp(a, sum ? scale : scale / 2);
+                    const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
+                    for (TParser* parser :
+                         {static_cast<TParser*>(&interpreted), static_cast<TParser*>(&machine),
+                          static_cast<TParser*>(&failing)}) {
+                        parser->SetX(x);
+                        parser->SetY(y);
+                        parser->SetT(t);
+                    }
+                    const TOutcome expected = Read(interpreted);
+                    for (TMachineParser* parser : {&machine, &failing}) {
+                        ++readings;
+                        const TOutcome actual = Read(*parser);
+                        if (actual == expected) continue;
+                        if (++mismatches <= 8)
+                            ADD_FAILURE() << shape.text << " at " << Describe(*parser, actual)
+                                          << " instead of " << Describe(interpreted, expected);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings at double-rounding cases compared\n", readings);
 }
 
 // A list is interpreted until it has been read often enough; the switch and a refusal of

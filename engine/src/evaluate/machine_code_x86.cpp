@@ -7,15 +7,17 @@
 // with the step's index; the code is re-entered at the next step through a jump table.
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
-// their results in registers and their tests as masks, without a branch, and one branch at the
-// run's end checks them all; only then are the run's results stored. A run whose test fails
-// starts over at its first step in the careful copy, where each step is tested on its own and
-// leaves for its routine when its test fails, and where the code is re-entered after a routine.
+// their results in registers, and only when all their tests have passed are the results stored.
+// The tests of sums and x87 powers run on the integer unit, which the arithmetic leaves idle, each
+// with a branch that is almost never taken; products, quotients and roots keep theirs as masks,
+// checked by one branch at the run's end. A run whose test fails starts over at its first step in
+// the careful copy, where each step is tested on its own and leaves for its routine when its test
+// fails, and where the code is re-entered after a routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
-// in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 is the base from which the
-// cells are addressed, r9 to r11 the addresses of cells too far from it. A step's result cell is
-// written only when its test has passed, as the routines do.
+// in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
+// the cells are addressed, r9 to r11 the addresses of cells too far from both. A step's result cell
+// is written only when its test has passed, as the routines do.
 #include <asmjit/x86.h>
 
 #include <bit>
@@ -45,8 +47,6 @@ enum TConstant : int {
     kWideWindow,
     kInfinity,
     kTrigonometricBound,
-    kSumRatio,
-    kSumBound,
     kBelowOne,
     kConstantCount
 };
@@ -60,8 +60,6 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(kWideMidpointWindow),
     std::bit_cast<std::uint64_t>(__builtin_huge_val()),
     std::bit_cast<std::uint64_t>(kTrigonometricLimit),
-    std::bit_cast<std::uint64_t>(0x1p10),
-    std::bit_cast<std::uint64_t>(0x1p1009),
     std::bit_cast<std::uint64_t>(1 - 0x1p-53),
 };
 
@@ -113,6 +111,7 @@ public:
 
     void Generate() {
         base = block.Steps[0].Dest;
+        ChooseSecondBase();
         constants = a.newLabel();
         table = a.newLabel();
         for (std::size_t i = 0; i < block.Count; ++i) {
@@ -121,7 +120,7 @@ public:
             fallbacks.push_back(a.newLabel());
         }
         const Label dispatch = a.newLabel();
-        a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
+        LoadBases();
         a.test(x86::rdi, x86::rdi);
         a.jnz(dispatch);
         // The first entry runs the steps in runs, each run's tests checked at once.
@@ -160,6 +159,8 @@ public:
             a.vmovsd(x86::xmm0, Cell(block.Steps[i - 1].Dest, x86::r9));
             a.jmp(bodies[i]);
         }
+        for (const TSumStub& stub : sumStubs) EmitSumStub(stub);
+        EmitSumErrorTests();
 
         a.align(asmjit::AlignMode::kData, 16);
         a.bind(constants);
@@ -176,6 +177,9 @@ private:
     const TStepBlock& block;
     TMachineCodeOptions options;
     const double* base = nullptr;
+    // The variables usually live far from the steps' result cells (in the parser, while the
+    // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
+    const double* secondBase = nullptr;
     Label constants, table;
     std::vector<Label> bodies, resumes, fallbacks;
 
@@ -187,6 +191,23 @@ private:
     std::vector<std::pair<std::size_t, int>> run;
     int runResults = 0;
     bool runTested = false;
+    const double* previousInXmm0 = nullptr;
+    // A sum of a run whose operands' exponents lie too far apart: out of line, the error test of
+    // the careful copy decides whether the run goes on. Operands are run registers (below 16) or
+    // cells, as they were when the sum was emitted.
+    struct TSumStub {
+        Label entry, back, careful;
+        std::uintptr_t first, second;
+        int result;
+        bool subtract;
+        // Another sum of the run took this test as its own: its error is not tested here, so a
+        // failed exponent test leaves the run.
+        bool shared = false;
+    };
+    std::vector<TSumStub> sumStubs;
+    Label sumErrorTests[2];
+    // The stubs of this run's sums, by index into sumStubs.
+    std::vector<std::size_t> runSums;
 
     // Whether step Index has code inside a run: the operator steps, the powers on the x87 unit
     // and the functions without a call.
@@ -228,6 +249,10 @@ private:
     x86::Xmm Operand(const double* Cell, const x86::Xmm& Scratch, const x86::Gp& ScratchGp) {
         const int held = RunRegisterOf(Cell);
         if (held >= 0) return x86::xmm(held);
+        if (Cell == previousInXmm0) {
+            a.vmovapd(Scratch, x86::xmm0);
+            return Scratch;
+        }
         a.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
         return Scratch;
     }
@@ -257,28 +282,108 @@ private:
         Accumulate(Error);
     }
 
-    // Finite as a mask: |Value| < infinity, false for a NaN.
-    void FiniteMask(const x86::Xmm& Value) {
-        a.vandpd(x86::xmm0, Value, Packed(kAbsoluteMask));
-        a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);
-        Accumulate(x86::xmm0);
+    // A finite double in memory, tested on its bits: doubled, below the doubled infinity.
+    void FiniteCheck(const x86::Mem& Value) {
+        a.mov(x86::rax, Value);
+        a.add(x86::rax, x86::rax);
+        a.mov(x86::rdx, 0xFFE0'0000'0000'0000ull);
+        a.cmp(x86::rax, x86::rdx);
+        LeaveRunIf(x86::CondCode::kAE);
     }
 
-    // A sum whose exact value has at most 64 significant bits is rounded once either way:
-    // |a| <= 2^10 |b|, |b| <= 2^10 |a| and both at most 2^1009. For normal operands the first
-    // two bound the exponents within 10 of each other; when the larger is below 2^-1011 both
-    // are multiples of 2^-1074 and the sum below 2^-1010; a zero passes only beside a zero, a
-    // NaN or an infinity never. The sum cannot overflow.
-    void SumMask(const x86::Xmm& A, const x86::Xmm& B) {
-        a.vunpcklpd(x86::xmm3, A, B);
-        a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));  // |a|, |b|
-        a.vmulpd(x86::xmm4, x86::xmm3, Packed(kSumRatio));      // 2^10 |a|, 2^10 |b|
-        a.vpermilpd(x86::xmm4, x86::xmm4, 1);                   // 2^10 |b|, 2^10 |a|
-        a.vminpd(x86::xmm4, x86::xmm4, Packed(kSumBound));      // a NaN gives the bound
-        a.vcmppd(x86::xmm4, x86::xmm3, x86::xmm4, 0x12);        // less or equal, ordered
-        a.vpermilpd(x86::xmm3, x86::xmm4, 1);
-        a.vandpd(x86::xmm4, x86::xmm4, x86::xmm3);
-        Accumulate(x86::xmm4);
+    // Where a failed test of the current run goes: its first step in the careful copy.
+    Label RunCareful() const { return runStart == 0 ? bodies[0] : resumes[runStart]; }
+
+    // Leaves the run for the careful copy when the condition holds (always when tests are to
+    // fail). Nothing of the run has been stored yet, so the careful copy starts it afresh.
+    void LeaveRunIf(x86::CondCode Condition) {
+        if (options.FailTests)
+            a.jmp(RunCareful());
+        else
+            a.j(Condition, RunCareful());
+    }
+
+    // The bits of an operand in a general register: a result of this run, or its cell.
+    void OperandBits(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
+        const int held = RunRegisterOf(Cell);
+        if (held >= 0)
+            a.vmovq(Target, x86::xmm(held));
+        else
+            a.mov(Target, this->Cell(Cell, ScratchGp));
+    }
+
+    // The first test of SumIsExact on the integer unit, which the operator steps leave idle:
+    // the exponent fields within 10 of each other and the first at most 0x7F0. A sum passed this
+    // way has at most 64 significant bits and cannot overflow, so both roundings give its bits;
+    // any other sum goes to its stub for the error test. Two steps of one run over the same
+    // operands in the same order (x - y and x + y) share the exponent test.
+    void SumCheck(const TCalcStep& Step, int Result) {
+        const auto key = [this](const double* Cell) {
+            const int held = RunRegisterOf(Cell);
+            return held >= 0 ? static_cast<std::uintptr_t>(held)
+                             : reinterpret_cast<std::uintptr_t>(Cell);
+        };
+        const std::uintptr_t first = key(Step.Arg1), second = key(Step.Arg2);
+        for (std::size_t index : runSums) {
+            TSumStub& tested = sumStubs[index];
+            if (tested.first != first || tested.second != second) continue;
+            tested.shared = true;
+            return;
+        }
+        OperandBits(Step.Arg1, x86::rax, x86::r9);
+        OperandBits(Step.Arg2, x86::rcx, x86::r10);
+        a.shl(x86::rax, 1);
+        a.shr(x86::rax, 53);
+        a.shl(x86::rcx, 1);
+        a.shr(x86::rcx, 53);
+        if (options.FailTests) {
+            a.jmp(RunCareful());
+            return;
+        }
+        TSumStub stub{a.newLabel(), a.newLabel(), RunCareful(),           first,
+                      second,       Result,       Step.Kind == skSubtract};
+        a.cmp(x86::eax, 0x7F0);
+        a.ja(stub.entry);
+        a.lea(x86::edx, x86::ptr(x86::rax, 10));
+        a.sub(x86::edx, x86::ecx);
+        a.cmp(x86::edx, 20);
+        a.ja(stub.entry);
+        a.bind(stub.back);
+        runSums.push_back(sumStubs.size());
+        sumStubs.push_back(stub);
+    }
+
+    void EmitSumStub(const TSumStub& Stub) {
+        a.bind(Stub.entry);
+        if (Stub.shared) {
+            a.jmp(Stub.careful);
+            return;
+        }
+        for (const auto& [key, target] :
+             {std::pair{Stub.first, x86::xmm1}, std::pair{Stub.second, x86::xmm2}}) {
+            if (key < 16)
+                a.vmovapd(target, x86::xmm(static_cast<std::uint32_t>(key)));
+            else
+                a.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
+        }
+        a.vmovapd(x86::xmm0, x86::xmm(Stub.result));
+        Label& test = sumErrorTests[Stub.subtract];
+        if (!test.isValid()) test = a.newLabel();
+        a.call(test);
+        a.jbe(Stub.careful);
+        a.jmp(Stub.back);
+    }
+
+    // The error tests the stubs call, one for sums and one for differences: the operands in xmm1
+    // and xmm2, the sum in xmm0; below or equal in the flags means the sum's bits are not proven.
+    void EmitSumErrorTests() {
+        for (bool subtract : {false, true}) {
+            if (!sumErrorTests[subtract].isValid()) continue;
+            a.bind(sumErrorTests[subtract]);
+            SumError(x86::xmm1, x86::xmm2, x86::xmm0, subtract);
+            a.vucomisd(x86::xmm4, x86::xmm3);
+            a.ret();
+        }
     }
 
     void EmitInRun(std::size_t Index) {
@@ -292,6 +397,10 @@ private:
             FlushRun();
             runStart = Index;
         }
+        // Until the run's first computing step, xmm0 still holds the result of the step before the
+        // run, fresh from a library call or the previous run: read there, it need not wait for
+        // its store.
+        previousInXmm0 = runResults == 0 && runStart > 0 ? block.Steps[runStart - 1].Dest : nullptr;
         const x86::Xmm r = x86::xmm(5 + runResults);
         switch (step.Kind) {
             case skNegate:
@@ -305,7 +414,7 @@ private:
                     a.vaddsd(r, first, second);
                 else
                     a.vsubsd(r, first, second);
-                SumMask(first, second);
+                SumCheck(step, 5 + runResults);
                 break;
             }
             case skMultiply:
@@ -366,7 +475,7 @@ private:
                 ExtendedPower(ExtendedOperand(step.Arg1), n);
                 a.fstp(x86::qword_ptr(x86::rsp, -8));
                 a.vmovsd(r, x86::qword_ptr(x86::rsp, -8));
-                FiniteMask(r);
+                FiniteCheck(x86::qword_ptr(x86::rsp, -8));
                 break;
             }
             default:
@@ -380,7 +489,7 @@ private:
     void FlushRun() {
         if (run.empty()) return;
         if (runTested) {
-            const Label careful = runStart == 0 ? bodies[0] : resumes[runStart];
+            const Label careful = RunCareful();
             if (options.FailTests) {
                 a.jmp(careful);
             } else {
@@ -397,16 +506,42 @@ private:
         else
             a.vmovsd(x86::xmm0, Cell(block.Steps[last].Dest, x86::r11));
         run.clear();
+        runSums.clear();
         runResults = 0;
         runTested = false;
     }
 
-    // A cell's operand: relative to r8 when near enough, else through Scratch.
-    x86::Mem Cell(const double* Cell, const x86::Gp& Scratch) {
+    static bool Near(const double* Cell, const double* Base) {
         const std::int64_t offset =
-            reinterpret_cast<std::intptr_t>(Cell) - reinterpret_cast<std::intptr_t>(base);
-        if (offset >= INT32_MIN && offset <= INT32_MAX)
-            return x86::qword_ptr(x86::r8, static_cast<std::int32_t>(offset));
+            reinterpret_cast<std::intptr_t>(Cell) - reinterpret_cast<std::intptr_t>(Base);
+        return Base && offset >= INT32_MIN && offset <= INT32_MAX;
+    }
+
+    // The first cell of the block out of r8's reach, if any.
+    void ChooseSecondBase() {
+        for (std::size_t i = 0; i < block.Count && !secondBase; ++i) {
+            const TCalcStep& step = block.Steps[i];
+            for (const double* cell : {step.Dest, step.Arg1, step.Arg2})
+                if (cell && !Near(cell, base)) {
+                    secondBase = cell;
+                    break;
+                }
+        }
+    }
+
+    // r8 and rsi: at every entry, and again after a library call.
+    void LoadBases() {
+        a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
+        if (secondBase) a.mov(x86::rsi, reinterpret_cast<std::uint64_t>(secondBase));
+    }
+
+    // A cell's operand: relative to r8 or rsi when near enough, else through Scratch.
+    x86::Mem Cell(const double* Cell, const x86::Gp& Scratch) {
+        for (const auto& [from, reg] : {std::pair{base, x86::r8}, std::pair{secondBase, x86::rsi}})
+            if (Near(Cell, from))
+                return x86::qword_ptr(
+                    reg, static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Cell) -
+                                                   reinterpret_cast<std::intptr_t>(from)));
         a.mov(Scratch, reinterpret_cast<std::uint64_t>(Cell));
         return x86::qword_ptr(Scratch);
     }
@@ -586,13 +721,14 @@ private:
         Store(Index);
     }
 
-    // A library call with the argument in xmm0; the stack is aligned for it, and r8 restored.
+    // A library call with the argument in xmm0; the stack is aligned for it, and the bases
+    // restored.
     void CallLibrary(const void* Function) {
         a.sub(x86::rsp, 24);
         a.mov(x86::rax, reinterpret_cast<std::uint64_t>(Function));
         a.call(x86::rax);
         a.add(x86::rsp, 24);
-        a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
+        LoadBases();
     }
 
     void EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
