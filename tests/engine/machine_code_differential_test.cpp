@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <span>
@@ -207,6 +208,14 @@ double OperandValue(std::mt19937_64& Random) {
     }
 }
 
+void SetOperands(std::initializer_list<TParser*> Parsers, double X, double Y, double T) {
+    for (TParser* parser : Parsers) {
+        parser->SetX(X);
+        parser->SetY(Y);
+        parser->SetT(T);
+    }
+}
+
 std::string Describe(const TParser& Parser, const TOutcome& Outcome) {
     char text[200];
     std::snprintf(text, sizeof text, "x=%a y=%a t=%a: %s %a", Parser.X(), Parser.Y(), Parser.T(),
@@ -238,13 +247,7 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
         for (int values = 0; values < kOperandSets; ++values) {
             const double x = OperandValue(random), y = OperandValue(random),
                          t = OperandValue(random);
-            for (TParser* parser :
-                 {static_cast<TParser*>(&interpreted), static_cast<TParser*>(&machine),
-                  static_cast<TParser*>(&failing)}) {
-                parser->SetX(x);
-                parser->SetY(y);
-                parser->SetT(t);
-            }
+            SetOperands({&interpreted, &machine, &failing}, x, y, t);
             const TOutcome expected = Read(interpreted);
             faults += !expected.fault.empty();
             readings += 2;
@@ -354,13 +357,7 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
                     // A sum keeps its operands' distance; a product moves its result's exponent.
                     const double x = std::ldexp(a, sum ? scale : scale / 2);
                     const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
-                    for (TParser* parser :
-                         {static_cast<TParser*>(&interpreted), static_cast<TParser*>(&machine),
-                          static_cast<TParser*>(&failing)}) {
-                        parser->SetX(x);
-                        parser->SetY(y);
-                        parser->SetT(t);
-                    }
+                    SetOperands({&interpreted, &machine, &failing}, x, y, t);
                     const TOutcome expected = Read(interpreted);
                     for (TMachineParser* parser : {&machine, &failing}) {
                         ++readings;
