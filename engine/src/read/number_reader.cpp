@@ -44,6 +44,21 @@ TConversion Convert(const TLiteral& Literal, double& Value) {
         return TConversion::Infinite;
     }
     const std::size_t significant = Literal.Digits.size() - first;
+    // Up to 15 digits and ten to at most 22 are exact doubles, so one multiplication or division
+    // rounds correctly, as the conversion below does.
+    if (significant <= 15 && Literal.DecimalExponent >= -22 && Literal.DecimalExponent <= 22) {
+        static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        std::uint64_t mantissa = 0;
+        for (std::size_t i = first; i < Literal.Digits.size(); ++i)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(Literal.Digits[i] - '0');
+        const auto exact = static_cast<double>(mantissa);
+        const std::int64_t exponent = Literal.DecimalExponent;
+        Value = sign *
+                (exponent >= 0 ? exact * kPowersOfTen[exponent] : exact / kPowersOfTen[-exponent]);
+        return TConversion::Finite;
+    }
     // The value lies in [10^(magnitude-1), 10^magnitude).
     const std::int64_t magnitude = static_cast<std::int64_t>(significant) + Literal.DecimalExponent;
     if (magnitude > 309) return TConversion::OutOfRange;
