@@ -292,11 +292,11 @@ namespace detail {
 
 TStepBlock CompileStepBlock(const std::string& Text, const TVariableTable& Variables,
                             const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                            bool PascalNumberformat) {
+                            bool PascalNumberformat, TStepBlock Spare) {
     TKeptMemory memory;
     TStepTable table(memory.Store());
     CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, memory, table);
-    return BlockOfSteps(table.Link(), table.Cells(), table.CellCount());
+    return BlockOfSteps(table.Link(), table.Cells(), table.CellCount(), std::move(Spare));
 }
 
 }  // namespace detail

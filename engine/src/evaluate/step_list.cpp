@@ -256,16 +256,28 @@ TStepBlock RelocateSteps(PCalcStep First) {
     return block;
 }
 
-TStepBlock BlockOfSteps(PCalcStep First, const double* Cells, std::size_t CellCount) {
+TStepBlock BlockOfSteps(PCalcStep First, const double* Cells, std::size_t CellCount,
+                        TStepBlock Spare) {
     TStepBlock block;
     for (PCalcStep step = First; step; step = step->Next) ++block.Count;
     if (block.Count == 0) return block;
-    block.Steps = std::make_unique<TCalcStep[]>(block.Count);
-    block.Program.reset(new TEvaluationStep[block.Count]);
-    if (CellCount > 0) {
-        block.Cells = std::make_unique_for_overwrite<double[]>(CellCount);
-        std::copy(Cells, Cells + CellCount, block.Cells.get());
+    if (Spare.StepRoom >= block.Count) {
+        block.Steps = std::move(Spare.Steps);
+        block.Program = std::move(Spare.Program);
+        block.StepRoom = Spare.StepRoom;
+    } else {
+        block.Steps = std::make_unique<TCalcStep[]>(block.Count);
+        block.Program.reset(new TEvaluationStep[block.Count]);
+        block.StepRoom = block.Count;
     }
+    if (Spare.CellRoom >= CellCount) {
+        block.Cells = std::move(Spare.Cells);
+        block.CellRoom = Spare.CellRoom;
+    } else {
+        block.Cells = std::make_unique_for_overwrite<double[]>(CellCount);
+        block.CellRoom = CellCount;
+    }
+    std::copy(Cells, Cells + CellCount, block.Cells.get());
     // Compared as addresses: a variable's cell lies outside Cells.
     const auto first = reinterpret_cast<std::uintptr_t>(Cells);
     const auto end = reinterpret_cast<std::uintptr_t>(Cells + CellCount);

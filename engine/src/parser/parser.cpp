@@ -31,12 +31,15 @@ TCustomParser::~TCustomParser() {
 }
 
 void TCustomParser::CompileExpression(const std::string& Text) {
+    // The old list's arrays serve the new one where they have room; its machine code goes now.
+    TStepBlock spare = std::move(FStepBlock);
+    spare.Code.reset();
     ReleaseSteps();
     FExpression = Text;
     if (Text.empty()) return;
     try {
         FStepBlock = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
-                                              FPascalNumberformat);
+                                              FPascalNumberformat, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
