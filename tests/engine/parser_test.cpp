@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "quenmar/exceptions.h"
 
@@ -168,6 +171,96 @@ TEST(NameTables, ACopyAndAClearedTableFindWhatTheyHold) {
     EXPECT_NE(table.Find("beta"), nullptr);
     EXPECT_FALSE(table.HasNameOfLength(5));
     EXPECT_TRUE(table.HasNameOfLength(4));
+}
+
+// A table grows its index as names come; every name stays found in either case, and the name
+// order takes in the names added after it was first asked for.
+TEST(NameTables, FindEveryNameAmongManyInEitherCase) {
+    constexpr int kNames = 5000;
+    std::vector<double> cells(kNames);
+    TVariableTable table{TDuplicates::Ignore};
+    for (int i = 0; i < kNames / 2; ++i) table.Add("n" + std::to_string(i), &cells[i]);
+    EXPECT_EQ(table.Items().size(), static_cast<std::size_t>(kNames / 2));
+    for (int i = kNames / 2; i < kNames; ++i) table.Add("N" + std::to_string(i), &cells[i]);
+    table.Add("N7", nullptr);  // present: ignored
+    ASSERT_EQ(table.Count(), static_cast<std::size_t>(kNames));
+    for (int i = 0; i < kNames; ++i) {
+        const std::string upper = "N" + std::to_string(i);
+        const auto* found = table.FindUpper(upper);
+        ASSERT_NE(found, nullptr) << upper;
+        EXPECT_EQ(*found, &cells[i]);
+        ASSERT_NE(table.Find("n" + std::to_string(i)), nullptr);
+        EXPECT_EQ(*table.Find("n" + std::to_string(i)), &cells[i]);
+    }
+    for (const char* absent : {"N5000", "N", "M1", "N-1", "", "n00"}) {
+        EXPECT_EQ(table.Find(absent), nullptr) << absent;
+        EXPECT_FALSE(table.Contains(absent)) << absent;
+    }
+    const auto& items = table.Items();
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(kNames));
+    EXPECT_EQ(items.begin()->first, "N0");
+    EXPECT_EQ(std::prev(items.end())->first, "N999");
+    EXPECT_EQ(items.at("N4999"), &cells[kNames - 1]);
+
+    TFunctionTable functions{TDuplicates::Error};
+    functions.Add("sin", nullptr);
+    try {
+        functions.Add("Sin", nullptr);
+        ADD_FAILURE() << "a second SIN was taken";
+    } catch (const EDuplicateName& error) {
+        EXPECT_EQ(error.Message, "List does not allow duplicates (SIN)");
+    }
+    EXPECT_EQ(functions.Count(), 1u);
+}
+
+// The value's exact bits, as text.
+std::string Exact(long double Value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(Value));
+    return text;
+}
+
+// Compiles reuse working memory from one to the next: whatever came before, short or long,
+// failed or not, a compile gives the list and value a fresh parser gives.
+TEST(ParserComponent, CompilesAlikeAfterLinesOfOtherLengthsAndAfterFailures) {
+    std::string longSum = "1";
+    for (int i = 2; i <= 50; ++i) longSum += "+" + std::to_string(i) + ".5";
+    std::string longBrackets = std::string(3000, '(') + "X-2" + std::string(3000, ')');
+    const std::string horner =
+        "1.5+x*(0.25+x*(2.125+x*(0.5+x*(1.75+x*(0.125+x*(3.5+x*(0.75+x*(1.25+x*(2.5+x*0.375))))))))"
+        ")";
+    const std::vector<std::string> texts = {
+        "1+2*X",   longSum, "x*(y",     horner,     "2^3",        longBrackets,
+        "1/(X+Y)", "1+",    "sin(x)*3", longSum,    "Q",          horner,
+        "-x*y-1",  "7",     "1 2",      "MAX(X,Y)", longBrackets, "X",
+    };
+    TParser reused;
+    reused.SetX(1.5);
+    reused.SetY(-0.25);
+    for (const std::string& text : texts) {
+        TParser fresh;
+        fresh.SetX(1.5);
+        fresh.SetY(-0.25);
+        std::string expected, actual;
+        try {
+            fresh.SetExpression(text);
+            expected = Exact(fresh.Value());
+        } catch (const Exception& error) {
+            expected = error.Message;
+        }
+        try {
+            reused.SetExpression(text);
+            actual = Exact(reused.Value());
+        } catch (const Exception& error) {
+            actual = error.Message;
+            EXPECT_EQ(reused.Steps(), nullptr) << text;
+        }
+        EXPECT_EQ(actual, expected) << text;
+        std::size_t freshSteps = 0, reusedSteps = 0;
+        for (PCalcStep step = fresh.Steps(); step; step = step->Next) ++freshSteps;
+        for (PCalcStep step = reused.Steps(); step; step = step->Next) ++reusedSteps;
+        EXPECT_EQ(reusedSteps, freshSteps) << text;
+    }
 }
 
 // The same text compiles again on every set; the old list with its cells is released first.

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "quenmar/exceptions.h"
@@ -107,6 +109,29 @@ TEST(NumberReaders, RoundLongMantissasCorrectly) {
     EXPECT_EQ(Read(halfway, true), "1");
     EXPECT_EQ(Read(halfway + std::string(800, '0') + "1", true), "1.0000000000000002");
     EXPECT_EQ(Read(halfway + std::string(800, '0'), true), "1");
+}
+
+// Literals of up to 15 digits with a decimal exponent within 22 take a shorter route; its values
+// must be the correctly rounded ones, on both sides of those bounds and with either reader.
+TEST(NumberReaders, ShortLiteralsRoundAsLongOnesDo) {
+    std::mt19937_64 random(4711);
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::string mantissa;
+        for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + random() % 10);
+        const int point = static_cast<int>(random() % (digits + 1));
+        const int exponent = static_cast<int>(random() % 53) - 26;
+        const std::string fixed = mantissa.substr(0, point) + "." + mantissa.substr(point) + "E" +
+                                  std::to_string(exponent);
+        const double expected = std::strtod(fixed.c_str(), nullptr);
+        double value = 0;
+        ASSERT_TRUE(detail::ReadNumber(fixed, true, '.', value)) << fixed;
+        EXPECT_EQ(Bits(value), Bits(expected)) << fixed;
+        std::string local = fixed;
+        local[static_cast<std::size_t>(point)] = ',';
+        ASSERT_TRUE(detail::ReadNumber("-" + local, false, ',', value)) << local;
+        EXPECT_EQ(Bits(value), Bits(-expected)) << local;
+    }
 }
 
 TEST(NumberReaders, PiHasItsExactBits) {

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "quenmar/exceptions.h"
@@ -92,13 +91,6 @@ protected:
 
 private:
     void ReleaseVariables() noexcept;
-    // The variable cells that the compiled list uses, sorted by address, for the release rule.
-    std::vector<const double*> SortedVariableCells();
-
-    // Every variable cell, kept up to date with the table's additions, so that releasing a list
-    // costs its own length, not the table's size.
-    std::unordered_set<const double*> FVariableCells;
-    std::size_t FIndexedVariables = 0;
 };
 
 // The parser component with the predefined variables A, B, C, D, E, X, Y, T in its table and the

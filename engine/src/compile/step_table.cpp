@@ -1,24 +1,38 @@
 #include "compile/step_table.h"
 
+#include "quenmar/exceptions.h"
+
 namespace quenmar::detail {
 
-TStepTable::TStepTable() { File(0, 1, NewStep(skVariable, nullptr)); }
+TStepStore::TStepStore() {
+    Steps.reserve(TStepTable::MaxSteps);
+    Cells.reserve(TStepTable::MaxCells);
+}
 
-TStepTable::~TStepTable() {
-    if (FLinked) return;
-    for (std::int32_t level = 0; level < FClearedLevels; ++level)
-        for (PCalcStep step : FStepTable[level]) delete step;
-    for (double* cell : FCells) delete cell;
+TStepTable::TStepTable(TStepStore& Store) : FStore(Store) {
+    FStore.Steps.clear();
+    FStore.Cells.clear();
+    File(0, 1, skVariable, nullptr);
 }
 
 void TStepTable::ClearLevel(std::int32_t Level) {
     for (PCalcStep& step : FStepTable[Level]) step = nullptr;
 }
 
+PCalcStep TStepTable::File(std::int32_t Level, std::int32_t Slot, TStepKind Kind, TStepProc Proc) {
+    // The limits keep the store within its reserve; growing it would move what steps point at.
+    if (FStore.Steps.size() == FStore.Steps.capacity()) throw EParserInternalError();
+    while (FClearedLevels <= Level) ClearLevel(FClearedLevels++);
+    PCalcStep step = &FStore.Steps.emplace_back();
+    step->Kind = Kind;
+    step->Proc = Proc;
+    FStepTable[Level][Slot] = step;
+    return step;
+}
+
 double* TStepTable::NewCell(double Value) {
-    FCells.emplace_back();
-    FCells.back() = new double(Value);
-    return FCells.back();
+    if (FStore.Cells.size() == FStore.Cells.capacity()) throw EParserInternalError();
+    return &FStore.Cells.emplace_back(Value);
 }
 
 void TStepTable::Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, double* Cell) {
@@ -28,13 +42,11 @@ void TStepTable::Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, 
 
 PCalcStep TStepTable::Link() {
     PCalcStep anchor = FStepTable[0][1];
-    FLinked = true;
     if (DeepestLevel == 0) {
         anchor->Dest = anchor->Arg1;
         return anchor;
     }
     // The anchor's Arg1 is the root operation's result cell, which that step keeps.
-    delete anchor;
     PCalcStep first = nullptr, last = nullptr;
     for (std::int32_t level = DeepestLevel; level >= 1; --level) {
         for (std::int32_t slot = 1; slot <= SlotCount[level]; ++slot) {

@@ -7,32 +7,44 @@
 
 namespace quenmar::detail {
 
+// Where a compile makes its steps and cells: reserved once for the most a compile can make, so
+// the addresses stay put while steps point at cells, and kept from one compile to the next.
+struct TStepStore {
+    TStepStore();
+    std::vector<TCalcStep> Steps;
+    std::vector<double> Cells;
+};
+
 // The work table of one compile: steps filed by level (0 to 20) and slot (1 to 50), the anchor
-// step at level 0, slot 1, and every constant and result cell made so far. Whatever has not been
-// linked into a list when the table goes away is freed, so a failed compile leaves nothing behind.
+// step at level 0, slot 1, and every constant and result cell made so far, all in the store.
+// The store is emptied when the table is made, so a failed compile leaves nothing to free.
 class TStepTable {
 public:
     static constexpr std::int32_t MaxNestingLevel = 20;
     static constexpr std::int32_t MaxStepsPerLevel = 50;
+    // Every step but the anchor sits at a level from 1 on, and every cell is a step's result or
+    // one of its operands: the most a compile can make.
+    static constexpr std::size_t MaxSteps = MaxNestingLevel * MaxStepsPerLevel + 1;
+    static constexpr std::size_t MaxCells = 3 * MaxSteps;
 
-    TStepTable();
-    ~TStepTable();
+    explicit TStepTable(TStepStore& Store);
     TStepTable(const TStepTable&) = delete;
     TStepTable& operator=(const TStepTable&) = delete;
 
     PCalcStep At(std::int32_t Level, std::int32_t Slot) const { return FStepTable[Level][Slot]; }
-    void File(std::int32_t Level, std::int32_t Slot, PCalcStep Step) {
-        while (FClearedLevels <= Level) ClearLevel(FClearedLevels++);
-        FStepTable[Level][Slot] = Step;
-    }
-    // A new constant or result cell, owned by the table until the list takes it over.
+    // Makes a step of Kind with Proc and files it at Level, Slot.
+    PCalcStep File(std::int32_t Level, std::int32_t Slot, TStepKind Kind, TStepProc Proc);
+    // A new constant or result cell.
     double* NewCell(double Value);
     // Makes Cell the Arg1 (Side 1) or Arg2 (Side 2) of the step at Level, Slot.
     void Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, double* Cell);
 
-    // Chains the levels deepest first, each in slot order, and hands the list over; the anchor
-    // step is the list only when nothing deeper was filed.
+    // Chains the levels deepest first, each in slot order, and returns the first step; the
+    // anchor step is the list only when nothing deeper was filed.
     PCalcStep Link();
+    // The cells made, for copying the linked list out of the store.
+    const double* Cells() const noexcept { return FStore.Cells.data(); }
+    std::size_t CellCount() const noexcept { return FStore.Cells.size(); }
 
     std::int32_t SlotCount[MaxNestingLevel + 1] = {1};
     std::int32_t DeepestLevel = 0;
@@ -40,12 +52,11 @@ public:
 private:
     void ClearLevel(std::int32_t Level);
 
+    TStepStore& FStore;
     // Levels are cleared when first filed, so a short expression does not clear the whole table:
     // only the levels below FClearedLevels hold steps or nil.
     PCalcStep FStepTable[MaxNestingLevel + 1][MaxStepsPerLevel + 1];
     std::int32_t FClearedLevels = 0;
-    std::vector<double*> FCells;
-    bool FLinked = false;
 };
 
 }  // namespace quenmar::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "evaluate/evaluation_step.h"
 #include "evaluate/exact_double.h"
@@ -255,12 +256,50 @@ TStepBlock RelocateSteps(PCalcStep First) {
     return block;
 }
 
-namespace {
+TStepBlock BlockOfSteps(PCalcStep First, const double* Cells, std::size_t CellCount,
+                        TStepBlock Spare) {
+    TStepBlock block;
+    for (PCalcStep step = First; step; step = step->Next) ++block.Count;
+    if (block.Count == 0) return block;
+    if (Spare.StepRoom >= block.Count) {
+        block.Steps = std::move(Spare.Steps);
+        block.Program = std::move(Spare.Program);
+        block.StepRoom = Spare.StepRoom;
+    } else {
+        block.Steps = std::make_unique<TCalcStep[]>(block.Count);
+        block.Program.reset(new TEvaluationStep[block.Count]);
+        block.StepRoom = block.Count;
+    }
+    if (Spare.CellRoom >= CellCount) {
+        block.Cells = std::move(Spare.Cells);
+        block.CellRoom = Spare.CellRoom;
+    } else {
+        block.Cells = std::make_unique_for_overwrite<double[]>(CellCount);
+        block.CellRoom = CellCount;
+    }
+    std::copy(Cells, Cells + CellCount, block.Cells.get());
+    // Compared as addresses: a variable's cell lies outside Cells.
+    const auto first = reinterpret_cast<std::uintptr_t>(Cells);
+    const auto end = reinterpret_cast<std::uintptr_t>(Cells + CellCount);
+    auto moved = [&](double* Cell) {
+        const auto address = reinterpret_cast<std::uintptr_t>(Cell);
+        return address >= first && address < end ? block.Cells.get() + (Cell - Cells) : Cell;
+    };
+    PCalcStep target = block.Steps.get();
+    for (PCalcStep step = First; step; step = step->Next, ++target) {
+        *target = *step;
+        target->Arg1 = moved(step->Arg1);
+        target->Arg2 = moved(step->Arg2);
+        target->Dest = moved(step->Dest);
+        target->Next = step->Next ? target + 1 : nullptr;
+        if (target->Kind <= skFourthPower) target->Proc = RoutineOfKind(target->Kind);
+    }
+    detail::PrepareEvaluation(block, detail::HasFusedMultiplyAdd());
+    return block;
+}
 
-// The release rule; FreeStep decides what happens to each step once its cells are settled.
-template <typename TFreeStep>
-void ReleaseCells(PCalcStep First, const std::vector<const double*>& SortedVariableCells,
-                  TFreeStep FreeStep) noexcept {
+void ReleaseStepList(PCalcStep First,
+                     const std::vector<const double*>& SortedVariableCells) noexcept {
     auto isVariable = [&](const double* cell) {
         return std::binary_search(SortedVariableCells.begin(), SortedVariableCells.end(), cell);
     };
@@ -277,23 +316,10 @@ void ReleaseCells(PCalcStep First, const std::vector<const double*>& SortedVaria
         if (step->Dest && step->Dest != step->Arg2 && step->Dest != step->Arg1) delete step->Dest;
         if (step->Arg2 && step->Arg2 != step->Arg1) delete step->Arg2;
         delete step->Arg1;
-        step->Arg1 = step->Arg2 = step->Dest = nullptr;
         PCalcStep next = step->Next;
-        FreeStep(step);
+        delete step;
         step = next;
     }
-}
-
-}  // namespace
-
-void ReleaseStepList(PCalcStep First,
-                     const std::vector<const double*>& SortedVariableCells) noexcept {
-    ReleaseCells(First, SortedVariableCells, [](PCalcStep step) { delete step; });
-}
-
-void ReleaseStepCells(PCalcStep First,
-                      const std::vector<const double*>& SortedVariableCells) noexcept {
-    ReleaseCells(First, SortedVariableCells, [](PCalcStep) {});
 }
 
 }  // namespace quenmar

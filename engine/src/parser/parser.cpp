@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "quenmar/compiler.h"
+#include "compile/step_block_compiler.h"
 #include "quenmar/functions.h"
 
 namespace quenmar {
@@ -31,26 +31,19 @@ TCustomParser::~TCustomParser() {
 }
 
 void TCustomParser::CompileExpression(const std::string& Text) {
+    // The old list's arrays serve the new one where they have room; its machine code goes now.
+    TStepBlock spare = std::move(FStepBlock);
+    spare.Code.reset();
     ReleaseSteps();
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        PCalcStep steps = nullptr;
-        BuildStepList(Text, FVariables, FFunctions1, FFunctions2, FPascalNumberformat, steps);
-        FSteps = steps;
+        FStepBlock = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
+                                              FPascalNumberformat, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
         return;
-    }
-    BindSteps(FSteps);
-    try {
-        FStepBlock = RelocateSteps(FSteps);
-    } catch (...) {
-        // Out of memory for the block: the list is still whole, so it is released as a list.
-        ReleaseStepList(FSteps, SortedVariableCells());
-        FSteps = nullptr;
-        throw;
     }
     FSteps = FStepBlock.Steps.get();
     SetMachineCodeUse(FStepBlock, FMachineCodeUse);
@@ -103,32 +96,15 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     return cell;
 }
 
-std::vector<const double*> TCustomParser::SortedVariableCells() {
-    const auto& added = FVariables.AddedEntries();
-    if (FIndexedVariables > added.size()) {
-        FVariableCells.clear();
-        FIndexedVariables = 0;
-    }
-    for (; FIndexedVariables < added.size(); ++FIndexedVariables)
-        FVariableCells.insert(added[FIndexedVariables]->second);
-    std::vector<const double*> cells;
-    for (PCalcStep step = FSteps; step; step = step->Next)
-        for (const double* cell : {step->Arg1, step->Arg2, step->Dest})
-            if (cell && FVariableCells.count(cell)) cells.push_back(cell);
-    std::sort(cells.begin(), cells.end());
-    return cells;
-}
-
 void TCustomParser::ReleaseSteps() noexcept {
-    if (!FSteps) return;
-    ReleaseStepCells(FSteps, SortedVariableCells());
+    // The block owns the steps and their constant and result cells; variable cells are not its.
     FStepBlock = {};
     FSteps = nullptr;
 }
 
 void TCustomParser::ReleaseVariables() noexcept {
-    for (const auto& [name, cell] : FVariables.Items())
-        if (!PredefinedCell(name)) delete cell;
+    for (const auto* entry : FVariables.AddedEntries())
+        if (!PredefinedCell(entry->first)) delete entry->second;
     FVariables.Clear();
     FExpression.clear();
 }

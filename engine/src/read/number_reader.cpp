@@ -28,6 +28,16 @@ struct TLiteral {
 
 enum class TConversion { Finite, Infinite, OutOfRange };
 
+// Mantissa times ten to Exponent, correctly rounded, for a mantissa below 10^15 and an exponent
+// within 22: both factors are exact doubles, so the one multiplication or division rounds once.
+double ExactlyRounded(std::uint64_t Mantissa, std::int64_t Exponent) {
+    static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto exact = static_cast<double>(Mantissa);
+    return Exponent >= 0 ? exact * kPowersOfTen[Exponent] : exact / kPowersOfTen[-Exponent];
+}
+
 // Converts with correct rounding. A non-zero mantissa with a decimal exponent of 5120 or more
 // gives infinity; other values beyond the double range are OutOfRange. The saturation looks at
 // the value, not at the exponent alone: a zero mantissa stays 0 under any exponent, and a long
@@ -44,6 +54,14 @@ TConversion Convert(const TLiteral& Literal, double& Value) {
         return TConversion::Infinite;
     }
     const std::size_t significant = Literal.Digits.size() - first;
+    // Up to 15 digits and ten to at most 22 round as the conversion below does.
+    if (significant <= 15 && Literal.DecimalExponent >= -22 && Literal.DecimalExponent <= 22) {
+        std::uint64_t mantissa = 0;
+        for (std::size_t i = first; i < Literal.Digits.size(); ++i)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(Literal.Digits[i] - '0');
+        Value = sign * ExactlyRounded(mantissa, Literal.DecimalExponent);
+        return TConversion::Finite;
+    }
     // The value lies in [10^(magnitude-1), 10^magnitude).
     const std::int64_t magnitude = static_cast<std::int64_t>(significant) + Literal.DecimalExponent;
     if (magnitude > 309) return TConversion::OutOfRange;
@@ -105,9 +123,50 @@ bool ReadExponentStart(std::string_view Text, std::size_t& Position, bool& Negat
     return true;
 }
 
+// The fixed-dot syntax read in one pass without keeping the digits: whether Text is a literal,
+// and when it is one of at most 15 significant digits with a decimal exponent within 22, its
+// value in Value and true in Done; otherwise Done is false and the full reader decides.
+bool ReadShortFixedDotNumber(std::string_view Text, double& Value, bool& Done) {
+    Done = false;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) negative = Text[i++] == '-';
+    if (i >= Text.size()) return false;
+    std::uint64_t mantissa = 0;
+    std::int64_t significant = 0, fractionDigits = 0;
+    auto take = [&](char Digit) {
+        if (significant == 0 && Digit == '0') return;  // leading zeros are not significant
+        if (++significant <= 15) mantissa = mantissa * 10 + static_cast<std::uint64_t>(Digit - '0');
+    };
+    for (; i < Text.size() && IsDigit(Text[i]); ++i) take(Text[i]);
+    if (i < Text.size() && Text[i] == '.')
+        for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits) take(Text[i]);
+    std::int64_t written = 0;
+    if (bool negativeExponent; ReadExponentStart(Text, i, negativeExponent)) {
+        if (i >= Text.size() || !IsDigit(Text[i])) return false;
+        for (; i < Text.size() && IsDigit(Text[i]); ++i)
+            written = AppendExponentDigit(written, Text[i]);
+        if (negativeExponent) written = -written;
+    }
+    if (i != Text.size()) return false;
+    const double sign = negative ? -1.0 : 1.0;
+    const std::int64_t exponent = written - fractionDigits;
+    if (significant == 0) {
+        Value = sign * 0.0;
+        Done = true;
+    } else if (significant <= 15 && exponent >= -22 && exponent <= 22) {
+        Value = sign * ExactlyRounded(mantissa, exponent);
+        Done = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadFixedDotNumber(std::string_view Text, double& Value) {
+    bool done = false;
+    if (!ReadShortFixedDotNumber(Text, Value, done)) return false;
+    if (done) return true;
     TLiteral literal;
     std::size_t i = 0;
     ReadSign(Text, i, literal);
