@@ -558,10 +558,15 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
 // Texts where the pass must give way to the search, or where a search could read a term in
 // two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
 // after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a
-// name that is a function of one and of two arguments, literals that raise.
+// name that is a function of one and of two arguments, literals that raise, names holding DIV or
+// MOD written in the text (a DIV or MOD elsewhere is still an operator), signs after an exponent
+// letter.
 TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
+    double holding = 5;
     Tables.Functions1.Add("BOTH", test_support::TestSin);
     Tables.Functions2.Add("BOTH", test_support::TestMax);
+    Tables.Variables.Add("XMODY", &holding);
+    Tables.Functions1.Add("DIVE", test_support::TestSin);
     static const char* const texts[] = {
         "1-E-1",
         "1*E-1",
@@ -637,6 +642,37 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "2^-3^2",
         "1*-(2)",
         "1--SIN(X)",
+        // Names holding the operator words.
+        "XMODY",
+        "1+XMODY*2",
+        "XMODYMOD2",
+        "2MODXMODY",
+        "XMODX-YMODXMODY",
+        "2DIVXMODY",
+        "DIVE(2)MOD3",
+        "4DIVE(2)",
+        "4DIVDIVE(2)",
+        "XMODX",
+        "2DIV3MOD4-XMODY",
+        // Signs after an exponent letter: inside a literal where no term can end with the "E".
+        "1E-5-1E-5",
+        "1E+5+1E-5*2",
+        "-1E-5-2",
+        "X-1E-5",
+        "1--1E-5",
+        "2MOD1E-5",
+        "XMOD1E-5",
+        "1E-5DIV2",
+        "2^1E-5",
+        "1E-5^2",
+        "1E-5E-5",
+        "1E-",
+        "1E-X",
+        "1E-500-1",
+        "1-1E+400-1",
+        "1E-5-2E-(3)",
+        "SIN(1E-5)-1.5E+2",
+        "2.E-1-.5E+1",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {

@@ -52,7 +52,7 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
     // The pass takes commas only for separators of arguments.
     if (Options.LinearPass && FShortcuts && (PascalNumberformat || FSeparator != ','))
         FLinear = FMemory.Linear.Run(Root, Variables, Functions1, Functions2, PascalNumberformat,
-                                     FSeparator, FMemory.NamesHoldingWords.empty()) ||
+                                     FSeparator, FMemory.NamesHoldingWords) ||
                   FMemory.Linear.ReadAStart();
 }
 

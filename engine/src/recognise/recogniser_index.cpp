@@ -96,18 +96,6 @@ bool IsNumberCharacter(char c, char Separator) {
     return IsDigit(c) || c == '.' || c == Separator || c == '+' || c == '-' || c == 'E' || c == 'e';
 }
 
-// Whether the Word at Position may belong to one of Names written around it.
-bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
-                 const std::vector<std::string_view>& Names) {
-    for (const std::string_view name : Names) {
-        for (std::size_t at = name.find(Word); at != std::string_view::npos;
-             at = name.find(Word, at + 1)) {
-            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
-        }
-    }
-    return false;
-}
-
 bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 
@@ -186,6 +174,8 @@ bool IsRunCharacter(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
 }
 
+}  // namespace
+
 // Whether a term can end with the "E" just before Position, with the fixed-dot reader. No such
 // number ends with "E", so the term would end with a variable's name, which begins with a letter
 // where a term can begin inside the run of name and number characters: at the run's start or
@@ -193,6 +183,9 @@ bool IsRunCharacter(char c) {
 bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
     std::size_t start = Position - 1;
     while (start > 0 && IsRunCharacter(Text[start - 1])) --start;
+    // A name may hold other characters than those of the run.
+    if (start > 0 && std::string_view("+-*/^(),").find(Text[start - 1]) == std::string_view::npos)
+        return true;
     auto nameCanBeginAt = [&](std::size_t At) {
         return At < Position && !IsDigit(Text[At]) && Text[At] != '.';
     };
@@ -204,7 +197,17 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
     return false;
 }
 
-}  // namespace
+// Whether the Word at Position may belong to one of Names written around it.
+bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                 const std::vector<std::string_view>& Names) {
+    for (const std::string_view name : Names) {
+        for (std::size_t at = name.find(Word); at != std::string_view::npos;
+             at = name.find(Word, at + 1)) {
+            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
+        }
+    }
+    return false;
+}
 
 void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
                        const std::vector<std::string_view>& NamesHoldingWords) {

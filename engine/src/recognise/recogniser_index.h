@@ -7,6 +7,12 @@
 
 namespace quenmar::detail {
 
+// Whether the Word (DIV or MOD) at Position may belong to one of Names written around it.
+bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                 const std::vector<std::string_view>& Names);
+// Whether, with the fixed-dot reader, a term can end with the "E" just before Position.
+bool TermCanEndWithE(std::string_view Text, std::size_t Position);
+
 // The positions of one operator in the text, also grouped by bracket depth, so a search can
 // visit only the positions where both pieces of a split could balance.
 class TOccurrences {

@@ -8,6 +8,7 @@
 #include "evaluate/fault_policy.h"
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"
+#include "recognise/recogniser_index.h"
 
 namespace quenmar::detail {
 
@@ -66,14 +67,15 @@ bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 214748364
 
 bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
                       const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                      bool PascalNumberformat, char Separator, bool WordsAreOperators) {
+                      bool PascalNumberformat, char Separator,
+                      const std::vector<std::string_view>& NamesHoldingWords) {
     FText = Text;
     FVariables = &Variables;
     FFunctions1 = &Functions1;
     FFunctions2 = &Functions2;
     FPascal = PascalNumberformat;
     FSeparator = Separator;
-    FWordsAreOperators = WordsAreOperators;
+    FNamesHoldingWords = &NamesHoldingWords;
     FTerms.clear();
     FItems.clear();
     FOpen.clear();
@@ -95,7 +97,8 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
         for (std::int32_t i = 0; i < FStop && i < FLength; ++i) {
             const char c = Text[i];
             depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]))
+            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]) &&
+                !(FPascal && SignInsideLiteral(i)))
                 end = i;
         }
         if (end > 0) {
@@ -189,6 +192,21 @@ char LoneWordAt(std::string_view Text, std::int32_t At) {
 
 }  // namespace
 
+bool TLinearPass::SignInsideLiteral(std::int32_t At) const {
+    return At > 0 && (FText[At] == '+' || FText[At] == '-') && FText[At - 1] == 'E' &&
+           !TermCanEndWithE(FText, std::size_t(At));
+}
+
+char TLinearPass::OperatorWordAt(std::int32_t At) const {
+    const char word = LoneWordAt(FText, At);
+    if (word == 'D' || word == 'M') {
+        if (!FNamesHoldingWords->empty() &&
+            WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
+            return '?';
+    }
+    return word;
+}
+
 bool TLinearPass::ReadText() {
     const std::int32_t length = FLength;
     TPending pending;
@@ -260,11 +278,17 @@ bool TLinearPass::ReadText() {
             if (IsOperatorChar(c)) return false;
             std::int32_t runEnd = at;
             while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            // With the fixed-dot reader a sign after an "E" that no term can end with belongs to
+            // the literal around it ("1E-5"): a split there fails whatever the pieces hold.
+            while (FPascal && runEnd + 1 < length && SignInsideLiteral(runEnd)) {
+                ++runEnd;
+                while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            }
             // The run's pieces between the words DIV and MOD.
             std::int32_t pieceStart = at;
             for (std::int32_t i = at; i <= runEnd; ++i) {
-                const char word = i < runEnd ? LoneWordAt(FText, i) : 0;
-                if (word == '?' || (word && !FWordsAreOperators)) return false;
+                const char word = i < runEnd ? OperatorWordAt(i) : 0;
+                if (word == '?') return false;
                 if (!word && i < runEnd) continue;
                 const std::int32_t pieceEnd = i;
                 if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
@@ -320,8 +344,8 @@ bool TLinearPass::ReadText() {
             expectOperand = true;
             continue;
         }
-        if (const char word = LoneWordAt(FText, at)) {
-            if (word == '?' || !FWordsAreOperators) return false;
+        if (const char word = OperatorWordAt(at)) {
+            if (word == '?') return false;
             pending.Operator = word;
             at += 3;
             expectOperand = true;
