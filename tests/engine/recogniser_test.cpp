@@ -673,6 +673,18 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "1E-5-2E-(3)",
         "SIN(1E-5)-1.5E+2",
         "2.E-1-.5E+1",
+        // A sign after a term ending in "E" is an operator where no literal spans it.
+        "E+E+E",
+        "E-E*2",
+        "-E+E",
+        "1+-E-2",
+        "XE-1",
+        "E+5",
+        "E+1E400",
+        "2MODE+5",
+        "EDIVE+5MOD2",
+        "X^E+1",
+        "MAX(E,E-E)",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {
@@ -698,6 +710,8 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         return text;
     };
     const std::vector<std::string> shapes = {
+        repeat("E+", 60) + "E",
+        repeat("1E-5-", 60) + "1",
         repeat("1+", 40) + "Q+1E400+" + repeat("1+", 40) + "1",
         repeat("1*", 40) + "Q*2E308X*" + repeat("1*", 40) + "1",
         repeat("1+", 80) + "Q+1E400",

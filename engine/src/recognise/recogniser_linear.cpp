@@ -79,6 +79,7 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
     FTerms.clear();
     FItems.clear();
     FOpen.clear();
+    FOperatorSign = -1;
     // Each term has an operator, a bracket or the D or M of a word of its own; reserving for them
     // all spares a long line the copies of a growing table.
     std::size_t marks = 0;
@@ -159,7 +160,7 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
     Item = {Start, End, {Start, End}, 0, true};
     // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
     // operator, and which it is only the search can tell.
-    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) &&
+    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) && End != FOperatorSign &&
         (FText[End] == '+' || FText[End] == '-'))
         return false;
     // A run of digits reads as a number under both readers and cannot overflow.
@@ -191,6 +192,39 @@ char LoneWordAt(std::string_view Text, std::int32_t At) {
 }
 
 }  // namespace
+
+bool TLinearPass::SignIsOperator(std::int32_t Before, std::int32_t First, std::int32_t Sign) const {
+    std::int32_t next = Sign + 1;
+    while (next < FLength && !IsOperatorChar(FText[next])) ++next;
+    std::int32_t starts[kMaxCandidates], ends[kMaxCandidates];
+    std::size_t startCount = 0, endCount = 0;
+    if (Before >= 0) starts[startCount++] = Before;
+    starts[startCount++] = First;
+    for (std::int32_t i = First; i + 3 <= Sign; ++i) {
+        if (!WordAt(FText, i)) continue;
+        if (startCount == kMaxCandidates) return false;
+        starts[startCount++] = i + 3;
+    }
+    for (std::int32_t i = Sign + 1; i < next; ++i) {
+        if (!WordAt(FText, i)) continue;
+        if (endCount + 1 == kMaxCandidates) return false;
+        ends[endCount++] = i;
+    }
+    ends[endCount++] = next;
+    for (std::size_t s = 0; s < startCount; ++s) {
+        for (std::size_t e = 0; e < endCount; ++e) {
+            if (starts[s] >= Sign) continue;
+            try {
+                double value;
+                const std::string_view piece = FText.substr(starts[s], ends[e] - starts[s]);
+                if (ReadNumber(piece, FPascal, FSeparator, value)) return false;
+            } catch (const Exception&) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 bool TLinearPass::SignInsideLiteral(std::int32_t At) const {
     return At > 0 && (FText[At] == '+' || FText[At] == '-') && FText[At - 1] == 'E' &&
@@ -283,6 +317,12 @@ bool TLinearPass::ReadText() {
             while (FPascal && runEnd + 1 < length && SignInsideLiteral(runEnd)) {
                 ++runEnd;
                 while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            }
+            if (runEnd < length && FText[runEnd - 1] == 'E' &&
+                (FText[runEnd] == '+' || FText[runEnd] == '-')) {
+                const std::int32_t before = pending.Sign >= 0 ? pending.Sign : pending.Minus;
+                if (!SignIsOperator(before, at, runEnd)) return false;
+                FOperatorSign = runEnd;
             }
             // The run's pieces between the words DIV and MOD.
             std::int32_t pieceStart = at;

@@ -100,6 +100,13 @@ private:
     // Whether the sign at At follows an "E" that no term can end with, so that with the fixed-dot
     // reader it can only stand inside a literal.
     bool SignInsideLiteral(std::int32_t At) const;
+    // Whether the sign at Sign, after a run [First, Sign) that ends in "E", can only be a binary
+    // operator: no piece the search could read spans it as a literal. Such a literal begins in the
+    // run or with the sign at Before (-1 for none) and, holding no other sign than its first
+    // character and the one after its exponent letter, ends in the run after Sign. False also
+    // where one of those pieces raises, or where the runs hold too many words to try.
+    bool SignIsOperator(std::int32_t Before, std::int32_t First, std::int32_t Sign) const;
+    static constexpr std::size_t kMaxCandidates = 8;
     bool ReadRun(std::int32_t& At, bool Negated, char Operator);
     bool ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const;
     bool Close(std::int32_t End);
@@ -128,6 +135,8 @@ private:
     bool FWhole = false;  // the whole text was read
     bool FValid = false;  // the whole text or a start of it was read
     std::int32_t FLength = 0, FStop = 0;
+    // The sign SignIsOperator last found a binary operator, after the run being read.
+    std::int32_t FOperatorSign = -1;
 
     std::vector<TTerm> FTerms;
     std::vector<TItem> FItems;
