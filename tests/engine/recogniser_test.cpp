@@ -728,6 +728,12 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         "1^(3E9)" + repeat("-X", 30),
         repeat("-1", 30) + "+(1E400)DIV2",
         repeat("1-", 40) + "1E400-" + repeat("1-", 40) + "1",
+        // A "-" before the literal that is binary, or a sign, or a negation's.
+        repeat("1-", 30) + "-1E400-" + repeat("1-", 30) + "1",
+        repeat("1*", 30) + "-1E400-" + repeat("1/", 30) + "1",
+        "-1E400" + repeat("-1", 40),
+        repeat("1-", 30) + "(-1E400)-" + repeat("1*", 30) + "1",
+        repeat("1DIV", 20) + "-3E9^2-" + repeat("1-", 20) + "1",
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",

@@ -347,6 +347,14 @@ bool TTextIndex::AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::in
     return Depth[Piece.Start] > Depth[Start] && GroupAround(Piece, Start, End, Seen);
 }
 
+bool TTextIndex::CanStart(const TRiskyPiece& Piece, std::int32_t Start, std::uint16_t Cuts) const {
+    if (Piece.Start == Start || (Piece.Before & Cuts & ~kCutNegation) != 0) return true;
+    if ((Cuts & kCutNegation) == 0 || (Piece.Before & kCutNegation) == 0) return false;
+    // Piece.Before holds the negation only after a "-".
+    const std::int32_t minus = Piece.Start - 1;
+    return minus == Start || (CutBefore(Text, minus) & Cuts) != 0;
+}
+
 TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
                                                std::uint16_t Cuts) const {
     TReach reach;
@@ -367,9 +375,7 @@ TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t 
             continue;
         }
         const TRiskyPiece* piece = &seenAs;
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        const bool canStart = CanStart(*piece, Start, Cuts);
         if (canStart && (piece->After & Cuts) != 0) {
             reach.Limit = std::min(reach.Limit, piece->End);
         } else if (canStart) {
@@ -394,9 +400,7 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
         TRiskyPiece seenAs;
         if (++seen > kMostPieces || !AtDepthOf(*risky, Start, End, seenAs)) return false;
         const TRiskyPiece* piece = &seenAs;
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        const bool canStart = CanStart(*piece, Start, Cuts);
         const bool canEnd = piece->End == End || (piece->After & Cuts) != 0;
         if (canStart && canEnd) return false;
     }
