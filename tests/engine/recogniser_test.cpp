@@ -558,10 +558,15 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
 // Texts where the pass must give way to the search, or where a search could read a term in
 // two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
 // after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a
-// name that is a function of one and of two arguments, literals that raise.
+// name that is a function of one and of two arguments, literals that raise, names holding DIV or
+// MOD written in the text (a DIV or MOD elsewhere is still an operator), signs after an exponent
+// letter.
 TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
+    double holding = 5;
     Tables.Functions1.Add("BOTH", test_support::TestSin);
     Tables.Functions2.Add("BOTH", test_support::TestMax);
+    Tables.Variables.Add("XMODY", &holding);
+    Tables.Functions1.Add("DIVE", test_support::TestSin);
     static const char* const texts[] = {
         "1-E-1",
         "1*E-1",
@@ -637,6 +642,49 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "2^-3^2",
         "1*-(2)",
         "1--SIN(X)",
+        // Names holding the operator words.
+        "XMODY",
+        "1+XMODY*2",
+        "XMODYMOD2",
+        "2MODXMODY",
+        "XMODX-YMODXMODY",
+        "2DIVXMODY",
+        "DIVE(2)MOD3",
+        "4DIVE(2)",
+        "4DIVDIVE(2)",
+        "XMODX",
+        "2DIV3MOD4-XMODY",
+        // Signs after an exponent letter: inside a literal where no term can end with the "E".
+        "1E-5-1E-5",
+        "1E+5+1E-5*2",
+        "-1E-5-2",
+        "X-1E-5",
+        "1--1E-5",
+        "2MOD1E-5",
+        "XMOD1E-5",
+        "1E-5DIV2",
+        "2^1E-5",
+        "1E-5^2",
+        "1E-5E-5",
+        "1E-",
+        "1E-X",
+        "1E-500-1",
+        "1-1E+400-1",
+        "1E-5-2E-(3)",
+        "SIN(1E-5)-1.5E+2",
+        "2.E-1-.5E+1",
+        // A sign after a term ending in "E" is an operator where no literal spans it.
+        "E+E+E",
+        "E-E*2",
+        "-E+E",
+        "1+-E-2",
+        "XE-1",
+        "E+5",
+        "E+1E400",
+        "2MODE+5",
+        "EDIVE+5MOD2",
+        "X^E+1",
+        "MAX(E,E-E)",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {
@@ -662,6 +710,8 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         return text;
     };
     const std::vector<std::string> shapes = {
+        repeat("E+", 60) + "E",
+        repeat("1E-5-", 60) + "1",
         repeat("1+", 40) + "Q+1E400+" + repeat("1+", 40) + "1",
         repeat("1*", 40) + "Q*2E308X*" + repeat("1*", 40) + "1",
         repeat("1+", 80) + "Q+1E400",
@@ -678,6 +728,12 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         "1^(3E9)" + repeat("-X", 30),
         repeat("-1", 30) + "+(1E400)DIV2",
         repeat("1-", 40) + "1E400-" + repeat("1-", 40) + "1",
+        // A "-" before the literal that is binary, or a sign, or a negation's.
+        repeat("1-", 30) + "-1E400-" + repeat("1-", 30) + "1",
+        repeat("1*", 30) + "-1E400-" + repeat("1/", 30) + "1",
+        "-1E400" + repeat("-1", 40),
+        repeat("1-", 30) + "(-1E400)-" + repeat("1*", 30) + "1",
+        repeat("1DIV", 20) + "-3E9^2-" + repeat("1-", 20) + "1",
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",

@@ -52,7 +52,7 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
     // The pass takes commas only for separators of arguments.
     if (Options.LinearPass && FShortcuts && (PascalNumberformat || FSeparator != ','))
         FLinear = FMemory.Linear.Run(Root, Variables, Functions1, Functions2, PascalNumberformat,
-                                     FSeparator, FMemory.NamesHoldingWords.empty()) ||
+                                     FSeparator, FMemory.NamesHoldingWords) ||
                   FMemory.Linear.ReadAStart();
 }
 
@@ -60,7 +60,9 @@ void TRecogniser::PrepareSearch() {
     if (FSearchReady) return;
     FSearchReady = true;
     FIndex.Build(FText, FPascalNumberformat, FSeparator, FMemory.NamesHoldingWords);
-    FMemo.Reset(FText.size() / 4);
+    // Room for the answers of a short line at once; a long line's table grows with what the
+    // search remembers, which the pass and the shortcuts keep far below one answer per character.
+    FMemo.Reset(std::min<std::size_t>(FText.size() / 4, std::size_t{1} << 14));
     FInProgress.clear();
     FUnfinished.clear();
     FPending.clear();

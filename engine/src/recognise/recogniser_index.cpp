@@ -96,18 +96,6 @@ bool IsNumberCharacter(char c, char Separator) {
     return IsDigit(c) || c == '.' || c == Separator || c == '+' || c == '-' || c == 'E' || c == 'e';
 }
 
-// Whether the Word at Position may belong to one of Names written around it.
-bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
-                 const std::vector<std::string_view>& Names) {
-    for (const std::string_view name : Names) {
-        for (std::size_t at = name.find(Word); at != std::string_view::npos;
-             at = name.find(Word, at + 1)) {
-            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
-        }
-    }
-    return false;
-}
-
 bool IsSign(char c) { return c == '+' || c == '-'; }
 bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 
@@ -186,6 +174,8 @@ bool IsRunCharacter(char c) {
     return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.';
 }
 
+}  // namespace
+
 // Whether a term can end with the "E" just before Position, with the fixed-dot reader. No such
 // number ends with "E", so the term would end with a variable's name, which begins with a letter
 // where a term can begin inside the run of name and number characters: at the run's start or
@@ -193,6 +183,9 @@ bool IsRunCharacter(char c) {
 bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
     std::size_t start = Position - 1;
     while (start > 0 && IsRunCharacter(Text[start - 1])) --start;
+    // A name may hold other characters than those of the run.
+    if (start > 0 && std::string_view("+-*/^(),").find(Text[start - 1]) == std::string_view::npos)
+        return true;
     auto nameCanBeginAt = [&](std::size_t At) {
         return At < Position && !IsDigit(Text[At]) && Text[At] != '.';
     };
@@ -204,7 +197,17 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
     return false;
 }
 
-}  // namespace
+// Whether the Word at Position may belong to one of Names written around it.
+bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                 const std::vector<std::string_view>& Names) {
+    for (const std::string_view name : Names) {
+        for (std::size_t at = name.find(Word); at != std::string_view::npos;
+             at = name.find(Word, at + 1)) {
+            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
+        }
+    }
+    return false;
+}
 
 void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
                        const std::vector<std::string_view>& NamesHoldingWords) {
@@ -344,6 +347,14 @@ bool TTextIndex::AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::in
     return Depth[Piece.Start] > Depth[Start] && GroupAround(Piece, Start, End, Seen);
 }
 
+bool TTextIndex::CanStart(const TRiskyPiece& Piece, std::int32_t Start, std::uint16_t Cuts) const {
+    if (Piece.Start == Start || (Piece.Before & Cuts & ~kCutNegation) != 0) return true;
+    if ((Cuts & kCutNegation) == 0 || (Piece.Before & kCutNegation) == 0) return false;
+    // Piece.Before holds the negation only after a "-".
+    const std::int32_t minus = Piece.Start - 1;
+    return minus == Start || (CutBefore(Text, minus) & Cuts) != 0;
+}
+
 TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t End,
                                                std::uint16_t Cuts) const {
     TReach reach;
@@ -364,9 +375,7 @@ TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t 
             continue;
         }
         const TRiskyPiece* piece = &seenAs;
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        const bool canStart = CanStart(*piece, Start, Cuts);
         if (canStart && (piece->After & Cuts) != 0) {
             reach.Limit = std::min(reach.Limit, piece->End);
         } else if (canStart) {
@@ -391,9 +400,7 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
         TRiskyPiece seenAs;
         if (++seen > kMostPieces || !AtDepthOf(*risky, Start, End, seenAs)) return false;
         const TRiskyPiece* piece = &seenAs;
-        const bool canStart =
-            piece->Start == Start || (piece->Before & Cuts) != 0 ||
-            ((Cuts & kCutNegation) && piece->Start == Start + 1 && Text[Start] == '-');
+        const bool canStart = CanStart(*piece, Start, Cuts);
         const bool canEnd = piece->End == End || (piece->After & Cuts) != 0;
         if (canStart && canEnd) return false;
     }

@@ -7,6 +7,12 @@
 
 namespace quenmar::detail {
 
+// Whether the Word (DIV or MOD) at Position may belong to one of Names written around it.
+bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                 const std::vector<std::string_view>& Names);
+// Whether, with the fixed-dot reader, a term can end with the "E" just before Position.
+bool TermCanEndWithE(std::string_view Text, std::size_t Position);
+
 // The positions of one operator in the text, also grouped by bracket depth, so a search can
 // visit only the positions where both pieces of a split could balance.
 class TOccurrences {
@@ -101,6 +107,10 @@ struct TTextIndex {
     // lies at that depth and lacks a cut at one of its ends. Conservative: many risky pieces, or
     // an unbalanced piece, count as within reach.
     bool RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const;
+    // Whether a search of a piece from Start that cuts where Cuts allows can begin a piece where
+    // Piece (seen at that depth) begins: at Start, after a cut of its own, or after a "-" that
+    // begins a negation, which stands only where a piece begins itself: at Start or after a cut.
+    bool CanStart(const TRiskyPiece& Piece, std::int32_t Start, std::uint16_t Cuts) const;
 
     // For the balanced pieces [Start, i) at Start's depth with i up to End: RiskOutOfReach holds
     // for every i below Limit but the few in Exceptions.

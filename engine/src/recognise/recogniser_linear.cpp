@@ -8,6 +8,7 @@
 #include "evaluate/fault_policy.h"
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"
+#include "recognise/recogniser_index.h"
 
 namespace quenmar::detail {
 
@@ -66,17 +67,19 @@ bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 214748364
 
 bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
                       const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                      bool PascalNumberformat, char Separator, bool WordsAreOperators) {
+                      bool PascalNumberformat, char Separator,
+                      const std::vector<std::string_view>& NamesHoldingWords) {
     FText = Text;
     FVariables = &Variables;
     FFunctions1 = &Functions1;
     FFunctions2 = &Functions2;
     FPascal = PascalNumberformat;
     FSeparator = Separator;
-    FWordsAreOperators = WordsAreOperators;
+    FNamesHoldingWords = &NamesHoldingWords;
     FTerms.clear();
     FItems.clear();
     FOpen.clear();
+    FOperatorSign = -1;
     // Each term has an operator, a bracket or the D or M of a word of its own; reserving for them
     // all spares a long line the copies of a growing table.
     std::size_t marks = 0;
@@ -95,7 +98,8 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
         for (std::int32_t i = 0; i < FStop && i < FLength; ++i) {
             const char c = Text[i];
             depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]))
+            if (depth == 0 && (c == '+' || c == '-') && i > 0 && !IsOperatorChar(Text[i - 1]) &&
+                !(FPascal && SignInsideLiteral(i)))
                 end = i;
         }
         if (end > 0) {
@@ -156,7 +160,7 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
     Item = {Start, End, {Start, End}, 0, true};
     // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
     // operator, and which it is only the search can tell.
-    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) &&
+    if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) && End != FOperatorSign &&
         (FText[End] == '+' || FText[End] == '-'))
         return false;
     // A run of digits reads as a number under both readers and cannot overflow.
@@ -188,6 +192,54 @@ char LoneWordAt(std::string_view Text, std::int32_t At) {
 }
 
 }  // namespace
+
+bool TLinearPass::SignIsOperator(std::int32_t Before, std::int32_t First, std::int32_t Sign) const {
+    std::int32_t next = Sign + 1;
+    while (next < FLength && !IsOperatorChar(FText[next])) ++next;
+    std::int32_t starts[kMaxCandidates], ends[kMaxCandidates];
+    std::size_t startCount = 0, endCount = 0;
+    if (Before >= 0) starts[startCount++] = Before;
+    starts[startCount++] = First;
+    for (std::int32_t i = First; i + 3 <= Sign; ++i) {
+        if (!WordAt(FText, i)) continue;
+        if (startCount == kMaxCandidates) return false;
+        starts[startCount++] = i + 3;
+    }
+    for (std::int32_t i = Sign + 1; i < next; ++i) {
+        if (!WordAt(FText, i)) continue;
+        if (endCount + 1 == kMaxCandidates) return false;
+        ends[endCount++] = i;
+    }
+    ends[endCount++] = next;
+    for (std::size_t s = 0; s < startCount; ++s) {
+        for (std::size_t e = 0; e < endCount; ++e) {
+            if (starts[s] >= Sign) continue;
+            try {
+                double value;
+                const std::string_view piece = FText.substr(starts[s], ends[e] - starts[s]);
+                if (ReadNumber(piece, FPascal, FSeparator, value)) return false;
+            } catch (const Exception&) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TLinearPass::SignInsideLiteral(std::int32_t At) const {
+    return At > 0 && (FText[At] == '+' || FText[At] == '-') && FText[At - 1] == 'E' &&
+           !TermCanEndWithE(FText, std::size_t(At));
+}
+
+char TLinearPass::OperatorWordAt(std::int32_t At) const {
+    const char word = LoneWordAt(FText, At);
+    if (word == 'D' || word == 'M') {
+        if (!FNamesHoldingWords->empty() &&
+            WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
+            return '?';
+    }
+    return word;
+}
 
 bool TLinearPass::ReadText() {
     const std::int32_t length = FLength;
@@ -260,11 +312,23 @@ bool TLinearPass::ReadText() {
             if (IsOperatorChar(c)) return false;
             std::int32_t runEnd = at;
             while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            // With the fixed-dot reader a sign after an "E" that no term can end with belongs to
+            // the literal around it ("1E-5"): a split there fails whatever the pieces hold.
+            while (FPascal && runEnd + 1 < length && SignInsideLiteral(runEnd)) {
+                ++runEnd;
+                while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
+            }
+            if (runEnd < length && FText[runEnd - 1] == 'E' &&
+                (FText[runEnd] == '+' || FText[runEnd] == '-')) {
+                const std::int32_t before = pending.Sign >= 0 ? pending.Sign : pending.Minus;
+                if (!SignIsOperator(before, at, runEnd)) return false;
+                FOperatorSign = runEnd;
+            }
             // The run's pieces between the words DIV and MOD.
             std::int32_t pieceStart = at;
             for (std::int32_t i = at; i <= runEnd; ++i) {
-                const char word = i < runEnd ? LoneWordAt(FText, i) : 0;
-                if (word == '?' || (word && !FWordsAreOperators)) return false;
+                const char word = i < runEnd ? OperatorWordAt(i) : 0;
+                if (word == '?') return false;
                 if (!word && i < runEnd) continue;
                 const std::int32_t pieceEnd = i;
                 if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
@@ -320,8 +384,8 @@ bool TLinearPass::ReadText() {
             expectOperand = true;
             continue;
         }
-        if (const char word = LoneWordAt(FText, at)) {
-            if (word == '?' || !FWordsAreOperators) return false;
+        if (const char word = OperatorWordAt(at)) {
+            if (word == '?') return false;
             pending.Operator = word;
             at += 3;
             expectOperand = true;

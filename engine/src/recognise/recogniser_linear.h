@@ -32,7 +32,8 @@ TStepKind PowerKindOf(double Exponent);
 //     negative literal (row N comes before G).
 // A "-" after an operator is the sign of the literal after it, which is then one literal (row
 // N), but not before a "^". Anything else - unknown names, another sign after an
-// operator, a name or literal that reads DIV or MOD or ends in an "E" before a sign, a "^" chain,
+// operator, a DIV or MOD that a name holding it covers, a name or literal that ends in an "E"
+// before a sign (but for a literal such as "1E-5" under the fixed-dot reader), a "^" chain,
 // a fault - and the pass gives up, leaving every question to the search (or reads alone the start
 // of the text before it, see Run).
 class TLinearPass {
@@ -51,11 +52,14 @@ public:
 
     // Reads Text; false when it is not plain, and then Find answers only the terms of the text
     // before the sum or difference ahead of the first thing the pass cannot read.
-    // WordsAreOperators: no name holds DIV or MOD, so that every DIV and MOD is an operator; else a
-    // text with one is not plain.
+    // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs. A DIV or
+    // MOD that may belong to one of them where it stands makes the text not plain; every other is
+    // an operator. A reading that met none of them met none of those names either, since each
+    // holds a word, so its terms are those of tables without them.
     bool Run(std::string_view Text, const TVariableTable& Variables,
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-             bool PascalNumberformat, char Separator, bool WordsAreOperators);
+             bool PascalNumberformat, char Separator,
+             const std::vector<std::string_view>& NamesHoldingWords);
     // Whether Run, refused the whole text, read a start of it.
     bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
@@ -90,6 +94,19 @@ private:
     };
 
     bool ReadText();
+    // 'D' or 'M' where an operator word starts at At; '?' where a word starts there that overlaps
+    // another or may belong to a name holding it; else 0.
+    char OperatorWordAt(std::int32_t At) const;
+    // Whether the sign at At follows an "E" that no term can end with, so that with the fixed-dot
+    // reader it can only stand inside a literal.
+    bool SignInsideLiteral(std::int32_t At) const;
+    // Whether the sign at Sign, after a run [First, Sign) that ends in "E", can only be a binary
+    // operator: no piece the search could read spans it as a literal. Such a literal begins in the
+    // run or with the sign at Before (-1 for none) and, holding no other sign than its first
+    // character and the one after its exponent letter, ends in the run after Sign. False also
+    // where one of those pieces raises, or where the runs hold too many words to try.
+    bool SignIsOperator(std::int32_t Before, std::int32_t First, std::int32_t Sign) const;
+    static constexpr std::size_t kMaxCandidates = 8;
     bool ReadRun(std::int32_t& At, bool Negated, char Operator);
     bool ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const;
     bool Close(std::int32_t End);
@@ -114,10 +131,12 @@ private:
     const TFunctionTable* FFunctions2 = nullptr;
     bool FPascal = true;
     char FSeparator = '.';
-    bool FWordsAreOperators = true;
+    const std::vector<std::string_view>* FNamesHoldingWords = nullptr;
     bool FWhole = false;  // the whole text was read
     bool FValid = false;  // the whole text or a start of it was read
     std::int32_t FLength = 0, FStop = 0;
+    // The sign SignIsOperator last found a binary operator, after the run being read.
+    std::int32_t FOperatorSign = -1;
 
     std::vector<TTerm> FTerms;
     std::vector<TItem> FItems;
