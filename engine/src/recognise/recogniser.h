@@ -17,39 +17,43 @@
 // trying splits; there is no separate parser, so this table is the grammar. Every routine, operand
 // check and shortcut of the recogniser follows one row, and names it ("row D").
 //
-// | row | class             | form                              | routine (file)           | kind |
-// |-----|-------------------|-----------------------------------|--------------------------|--------------|
-// | N   | number            | a literal, "PI", "-PI"            | ReadNumber (read/)       |
-// skConstant   | | V   | variable          | a name in the variable table      | FindVariable |
-// skVariable   | | B   | bracketed term    | "(" W ")"                         | ComputeBracketed
-// | the inner's  | | G   | negation          | "-" operand                       | ComputeNegation
-// | skNegate     | | S   | sum               | left "+" right                    | ComputeSplit |
-// skAdd        | | D   | difference        | left "-" right (not at position 1)| ComputeSplit |
-// skSubtract   | | M   | product           | left "*" right                    | ComputeSplit |
-// skMultiply   | | I   | integer quotient  | left "DIV" right (also in letters)| ComputeSplit |
-// skIntDivide  | | R   | remainder         | left "MOD" right (also in letters)| ComputeSplit |
-// skModulo     | | Q   | quotient          | left "/" right                    | ComputeSplit |
-// skDivide     | | P   | power             | base "^" exponent                 | ComputePower | by
-// exponent  | | C1  | one-argument call | name "(" W ")"                    | ComputeCall1 |
-// skFunction1  | | C2  | two-argument call | name "(" W "," W ")"              | ComputeCall2,
-// SplitArgs  | skFunction2  | | W   | whole term        | any class: N V G S D M I R Q P C2 C1 B,
-// in that order               |
+// clang-format off
+// | row | class             | form                               | routine           | kind         |
+// |-----|-------------------|------------------------------------|-------------------|--------------|
+// | N   | number            | a literal, "PI", "-PI"             | ReadNumber (read/)| skConstant   |
+// | V   | variable          | a name in the variable table       | FindVariable      | skVariable   |
+// | B   | bracketed term    | "(" W ")"                          | ComputeBracketed  | the inner's  |
+// | G   | negation          | "-" operand                        | ComputeNegation   | skNegate     |
+// | S   | sum               | left "+" right                     | ComputeSplit      | skAdd        |
+// | D   | difference        | left "-" right (not at position 1) | ComputeSplit      | skSubtract   |
+// | M   | product           | left "*" right                     | ComputeSplit      | skMultiply   |
+// | I   | integer quotient  | left "DIV" right (also in letters) | ComputeSplit      | skIntDivide  |
+// | R   | remainder         | left "MOD" right (also in letters) | ComputeSplit      | skModulo     |
+// | Q   | quotient          | left "/" right                     | ComputeSplit      | skDivide     |
+// | P   | power             | base "^" exponent                  | ComputePower      | by exponent  |
+// | C1  | one-argument call | name "(" W ")"                     | ComputeCall1      | skFunction1  |
+// | C2  | two-argument call | name "(" W "," W ")"               | ComputeCall2,     | skFunction2  |
+// |     |                   |                                    | SplitArguments    |              |
+// | W   | whole term        | any class: N V G S D M I R Q P C2 C1 B, in that order                 |
+// clang-format on
 //
 // Splits try the operator's positions left to right and take the first whose pieces are accepted,
 // left piece first. What each operand position admits (every position first tries V, N, B; an
 // exponent N, V, B; a negation's operand B, N, V), in the order tried, and what a term of that
 // position can never hold at its own depth, which the shortcuts use (CannotHold):
 //
-// | check            | position            | then admits            | holds at its depth no |
-// |------------------|---------------------|------------------------|---------------------------------|
-// | cNonSum          | left of S and D     | G D M I R Q P C1 C2    | binary "+" | | cSumRight |
-// right of S          | S D M I R Q P C1 C2    | (anything goes)                 | | cFactorRight
-// | right of D and M    | M I R Q P C1 C2        | binary "+" or "-"               | | cLeftFactor
-// | left of M, I, R, Q  | G I R Q P C1 C2        | binary "+", "-"; "*"            | |
-// cPowerOperand    | right of I, R, Q    | P C1 C2                | those and "/", DIV, MOD | |
-// cNegationOperand | after G's "-"       | P C1 C2                | the same | | cBase            |
-// left of P           | C1 C2                  | the same and "^"                | | cExponent |
-// right of P          | C1 C2 (kind: N's value)| the same and "^"                |
+// clang-format off
+// | check            | position            | then admits             | holds at its depth no     |
+// |------------------|---------------------|-------------------------|---------------------------|
+// | cNonSum          | left of S and D     | G D M I R Q P C1 C2     | binary "+"                |
+// | cSumRight        | right of S          | S D M I R Q P C1 C2     | (anything goes)           |
+// | cFactorRight     | right of D and M    | M I R Q P C1 C2         | binary "+" or "-"         |
+// | cLeftFactor      | left of M, I, R, Q  | G I R Q P C1 C2         | binary "+", "-"; "*"      |
+// | cPowerOperand    | right of I, R, Q    | P C1 C2                 | those and "/", DIV, MOD   |
+// | cNegationOperand | after G's "-"       | P C1 C2                 | the same                  |
+// | cBase            | left of P           | C1 C2                   | the same and "^"          |
+// | cExponent        | right of P          | C1 C2 (kind: N's value) | the same and "^"          |
+// clang-format on
 //
 // So "+" and "-" group loosest (S to the right, D to the left), then "*" (to the right) and "/",
 // DIV, MOD (to the left); "^" binds tightest and does not chain; a unary minus stands only at the
