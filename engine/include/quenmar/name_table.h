@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -26,8 +27,31 @@ struct CaseInsensitiveLess {
     bool operator()(std::string_view Left, std::string_view Right) const noexcept;
 };
 
+namespace detail {
+
+// FNV-1a over the bytes of Name, each passed through Byte first, then a final mix: the index
+// uses the low bits.
+template <typename TByte>
+std::size_t HashName(std::string_view Name, TByte Byte) noexcept {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : Name) {
+        hash ^= Byte(c);
+        hash *= 1099511628211ull;
+    }
+    hash ^= hash >> 32;
+    hash *= 0xd6e8feb86659fd93ull;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
+}
+
+}  // namespace detail
+
 // Hashes the upper-cased bytes of Name, so a name and its lower-case spelling hash alike.
 std::size_t NameHash(std::string_view Name) noexcept;
+// NameHash of a name that is upper case already, inline for the compiler's look-ups.
+inline std::size_t UpperNameHash(std::string_view UpperName) noexcept {
+    return detail::HashName(UpperName, [](char c) { return static_cast<unsigned char>(c); });
+}
 // Whether Left and Right are equal with a to z read as A to Z.
 bool SameName(std::string_view Left, std::string_view Right) noexcept;
 
@@ -90,7 +114,7 @@ public:
         if (!HasNameOfLength(UpperName.size())) return nullptr;
         if (!UpperName.empty() && !FFirstBytes[static_cast<unsigned char>(UpperName[0])])
             return nullptr;
-        const TEntry* entry = Lookup<true>(UpperName, NameHash(UpperName));
+        const TEntry* entry = Lookup<true>(UpperName, UpperNameHash(UpperName));
         return entry ? &entry->second : nullptr;
     }
     // Whether some name has Length characters.

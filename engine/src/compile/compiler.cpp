@@ -23,18 +23,19 @@ constexpr std::size_t kLongestText = (std::size_t{1} << 29) - 1;
 // What an operand text holds until a recogniser writes it.
 constexpr std::string_view kUnwritten = " ";
 
-// One term of the tree the walk expands; texts are pieces of the prepared expression.
+// One term of the tree the walk expands; texts are pieces of the prepared expression. Made
+// whole by TTermWalk::Place.
 struct TermRecord {
     std::string_view TermText;
-    std::string_view Operand1Text = kUnwritten;
-    std::string_view Operand2Text = kUnwritten;
-    TStepKind TermKind = skVariable;
-    std::int32_t Level = 0;
-    std::int32_t Slot = 1;
-    std::int32_t Side = 1;
-    TermRecord* FirstChild = nullptr;
-    TermRecord* SecondChild = nullptr;
-    TermRecord* Parent = nullptr;
+    std::string_view Operand1Text;
+    std::string_view Operand2Text;
+    TStepKind TermKind;
+    std::int32_t Level;
+    std::int32_t Slot;
+    std::int32_t Side;
+    TermRecord* FirstChild;
+    TermRecord* SecondChild;
+    TermRecord* Parent;
 };
 
 bool IsOperation(TStepKind Kind) { return Kind >= skNegate; }
@@ -77,9 +78,7 @@ public:
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
     void Run(std::string_view RootText) {
-        TermRecord& root = FRecords[0];
-        root = {};
-        root.TermText = RootText;
+        TermRecord& root = Place(0, RootText, 0, 1, 1, nullptr);
         FRecordCount = 1;
         TermRecord* current = &root;
         for (;;) {
@@ -114,18 +113,18 @@ private:
     // its subtree, which is done with.
     TermRecord& NewChild(TermRecord& Parent, std::string_view Text, std::int32_t Level,
                          std::int32_t Slot, std::int32_t Side) {
-        TermRecord& child = FRecords[FRecordCount++];
-        child = {};
-        child.TermText = Text;
-        child.Level = Level;
-        child.Slot = Slot;
-        child.Side = Side;
-        child.Parent = &Parent;
-        return child;
+        return Place(FRecordCount++, Text, Level, Slot, Side, &Parent);
+    }
+    TermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
+                      std::int32_t Slot, std::int32_t Side, TermRecord* Parent) {
+        return *std::construct_at(&FRecords[Index].Record,
+                                  TermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
+                                             Side, nullptr, nullptr, Parent});
     }
     void DropChildren(TermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
-        FRecordCount = static_cast<std::size_t>(&Term - FRecords) + 1;
+        FRecordCount =
+            static_cast<std::size_t>(reinterpret_cast<TRecordSlot*>(&Term) - FRecords) + 1;
     }
 
     void Classify(TermRecord& Term) {
@@ -135,15 +134,18 @@ private:
             FTable.Feed(Term.Level, Term.Slot, Term.Side, cell);
             return;
         }
+        // A term the linear pass read as an operation is no literal (row N comes first in a whole
+        // term, and the pass records only the row that accepts it), so it is asked before the
+        // literal is read.
+        if (FRecogniser.RecogniseOperation(text, Term.TermKind, Term.Operand1Text,
+                                           Term.Operand2Text))
+            return;
         double value;
         if (FRecogniser.ReadNumber(text, value)) {
             Term.TermKind = skConstant;
             FTable.Feed(Term.Level, Term.Slot, Term.Side, FTable.NewCell(value));
             return;
         }
-        if (FRecogniser.RecogniseOperation(text, Term.TermKind, Term.Operand1Text,
-                                           Term.Operand2Text))
-            return;
         if (FRecogniser.RecogniseNegation(text, Term.Operand1Text)) {
             Term.TermKind = skNegate;
             return;
@@ -189,10 +191,12 @@ private:
 
         Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
 
-        const std::string_view name = Term.TermText.substr(0, Term.TermText.find('('));
-        TStepProc routine = Term.TermKind == skFunction1   ? FRecogniser.FindFunction1(name)
-                            : Term.TermKind == skFunction2 ? FRecogniser.FindFunction2(name)
-                                                           : nullptr;
+        TStepProc routine = nullptr;
+        if (Term.TermKind == skFunction1 || Term.TermKind == skFunction2) {
+            const std::string_view name = Term.TermText.substr(0, Term.TermText.find('('));
+            routine = Term.TermKind == skFunction1 ? FRecogniser.FindFunction1(name)
+                                                   : FRecogniser.FindFunction2(name);
+        }
         PCalcStep step = FTable.File(level, slot, Term.TermKind, routine);
         step->Dest = FTable.NewCell(0.0);
         FTable.Feed(Term.Level, Term.Slot, Term.Side, step->Dest);
@@ -212,7 +216,13 @@ private:
     TRecogniser& FRecogniser;
     TStepTable& FTable;
     // The root, and on each of the at most 20 levels below it the two operands of one term.
-    TermRecord FRecords[2 * TStepTable::MaxNestingLevel + 1];
+    // Left unmade until a record is placed: making them all up front costs a short line more
+    // than its whole walk.
+    union TRecordSlot {
+        TRecordSlot() {}
+        TermRecord Record;
+    };
+    TRecordSlot FRecords[2 * TStepTable::MaxNestingLevel + 1];
     std::size_t FRecordCount = 0;
 };
 
@@ -270,22 +280,34 @@ private:
 void CompileInto(const std::string& Text, const TVariableTable& Variables,
                  const TFunctionTable& Functions1, const TFunctionTable& Functions2,
                  bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
-    const std::size_t first = Text.find_first_not_of(' ');
+    // The outer blanks are cut, then the rest is copied upper case in one sweep that also finds
+    // an inner blank and sums the brackets as BracketsBalance does ("(" +1, ")" -1).
+    std::size_t first = 0, end = Text.size();
+    while (first < end && Text[first] == ' ') ++first;
+    while (end > first && Text[end - 1] == ' ') --end;
     std::string& text = Memory.Text();
-    if (first == std::string::npos)
-        text.clear();
-    else
-        text.assign(Text, first, Text.find_last_not_of(' ') + 1 - first);
-    for (char& c : text)
+    text.resize(end - first);
+    char* out = text.data();
+    bool blank = false;
+    std::int64_t brackets = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        char c = Text[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-    if (text.find(' ') != std::string::npos) throw EExpressionHasBlanks();
-    if (!detail::BracketsBalance(text)) throw EMissMatchingBracket();
+        blank |= c == ' ';
+        brackets += c == '(' ? 1 : c == ')' ? -1 : 0;
+        *out++ = c;
+    }
+    if (blank) throw EExpressionHasBlanks();
+    if (brackets != 0) throw EMissMatchingBracket();
     if (text.size() > kLongestText) throw EExpressionTooComplex();
 
     TRecogniser recogniser(text, Variables, Functions1, Functions2, PascalNumberformat, {},
                            Memory.Recogniser());
+    // Row B needs a bracket at both ends; a root without them is asked nothing.
     std::string_view root = text, inner;
-    while (recogniser.RecogniseBracketed(root, inner)) root = inner;
+    while (root.size() >= 2 && root.front() == '(' && root.back() == ')' &&
+           recogniser.RecogniseBracketed(root, inner))
+        root = inner;
     TTermWalk(recogniser, Table).Run(root);
 }
 

@@ -15,14 +15,9 @@ TStepTable::TStepTable(TStepStore& Store) : FStore(Store) {
     File(0, 1, skVariable, nullptr);
 }
 
-void TStepTable::ClearLevel(std::int32_t Level) {
-    for (PCalcStep& step : FStepTable[Level]) step = nullptr;
-}
-
 PCalcStep TStepTable::File(std::int32_t Level, std::int32_t Slot, TStepKind Kind, TStepProc Proc) {
     // The limits keep the store within its reserve; growing it would move what steps point at.
     if (FStore.Steps.size() == FStore.Steps.capacity()) throw EParserInternalError();
-    while (FClearedLevels <= Level) ClearLevel(FClearedLevels++);
     PCalcStep step = &FStore.Steps.emplace_back();
     step->Kind = Kind;
     step->Proc = Proc;

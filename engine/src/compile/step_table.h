@@ -50,13 +50,10 @@ public:
     std::int32_t DeepestLevel = 0;
 
 private:
-    void ClearLevel(std::int32_t Level);
-
     TStepStore& FStore;
-    // Levels are cleared when first filed, so a short expression does not clear the whole table:
-    // only the levels below FClearedLevels hold steps or nil.
+    // Never cleared: the slots read, by Feed and Link, are those filed by this compile (slots 1
+    // to SlotCount on each level, and the step a term feeds is filed before its operands).
     PCalcStep FStepTable[MaxNestingLevel + 1][MaxStepsPerLevel + 1];
-    std::int32_t FClearedLevels = 0;
 };
 
 }  // namespace quenmar::detail

@@ -25,18 +25,7 @@ bool CaseInsensitiveLess::operator()(std::string_view Left, std::string_view Rig
                                         [](char l, char r) { return UpperByte(l) < UpperByte(r); });
 }
 
-std::size_t NameHash(std::string_view Name) noexcept {
-    // FNV-1a over the upper-cased bytes, then a final mix: the index uses the low bits.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : Name) {
-        hash ^= UpperByte(c);
-        hash *= 1099511628211ull;
-    }
-    hash ^= hash >> 32;
-    hash *= 0xd6e8feb86659fd93ull;
-    hash ^= hash >> 32;
-    return static_cast<std::size_t>(hash);
-}
+std::size_t NameHash(std::string_view Name) noexcept { return detail::HashName(Name, UpperByte); }
 
 bool SameName(std::string_view Left, std::string_view Right) noexcept {
     return Left.size() == Right.size() &&
