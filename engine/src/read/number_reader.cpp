@@ -123,6 +123,18 @@ bool ReadExponentStart(std::string_view Text, std::size_t& Position, bool& Negat
     return true;
 }
 
+// Reads an optional exponent (the letter, a sign, digits) at Position into Written, 0 when there
+// is none; false when the letter has no digits after it.
+bool ReadWrittenExponent(std::string_view Text, std::size_t& Position, std::int64_t& Written) {
+    bool negative = false;
+    if (!ReadExponentStart(Text, Position, negative)) return true;
+    if (Position >= Text.size() || !IsDigit(Text[Position])) return false;
+    for (; Position < Text.size() && IsDigit(Text[Position]); ++Position)
+        Written = AppendExponentDigit(Written, Text[Position]);
+    if (negative) Written = -Written;
+    return true;
+}
+
 // The fixed-dot syntax read in one pass without keeping the digits: whether Text is a literal,
 // and when it is one of at most 15 significant digits with a decimal exponent within 22, its
 // value in Value and true in Done; otherwise Done is false and the full reader decides.
@@ -142,13 +154,7 @@ bool ReadShortFixedDotNumber(std::string_view Text, double& Value, bool& Done) {
     if (i < Text.size() && Text[i] == '.')
         for (++i; i < Text.size() && IsDigit(Text[i]); ++i, ++fractionDigits) take(Text[i]);
     std::int64_t written = 0;
-    if (bool negativeExponent; ReadExponentStart(Text, i, negativeExponent)) {
-        if (i >= Text.size() || !IsDigit(Text[i])) return false;
-        for (; i < Text.size() && IsDigit(Text[i]); ++i)
-            written = AppendExponentDigit(written, Text[i]);
-        if (negativeExponent) written = -written;
-    }
-    if (i != Text.size()) return false;
+    if (!ReadWrittenExponent(Text, i, written) || i != Text.size()) return false;
     const double sign = negative ? -1.0 : 1.0;
     const std::int64_t exponent = written - fractionDigits;
     if (significant == 0) {
@@ -173,13 +179,7 @@ bool ReadFixedDotNumber(std::string_view Text, double& Value) {
     if (i >= Text.size()) return false;
     const std::int64_t fractionDigits = ReadMantissa(Text, '.', i, literal);
     std::int64_t written = 0;
-    if (bool negativeExponent; ReadExponentStart(Text, i, negativeExponent)) {
-        if (i >= Text.size() || !IsDigit(Text[i])) return false;
-        for (; i < Text.size() && IsDigit(Text[i]); ++i)
-            written = AppendExponentDigit(written, Text[i]);
-        if (negativeExponent) written = -written;
-    }
-    if (i != Text.size()) return false;
+    if (!ReadWrittenExponent(Text, i, written) || i != Text.size()) return false;
     literal.DecimalExponent = written - fractionDigits;
     if (Convert(literal, Value) == TConversion::OutOfRange) RaiseOverflow();
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "evaluate/fault_policy.h"
 #include "quenmar/decimal_separator.h"
@@ -210,40 +211,13 @@ bool TRecogniser::RecogniseOperation(std::string_view Text, TStepKind& Kind,
     const TLinearPass::TTerm* term =
         FMemory.Linear.Find(start, start + static_cast<std::int32_t>(Text.size()));
     if (!term) return false;
-    switch (term->Row) {
-        case TLinearPass::kG:
-            Kind = skNegate;
-            break;
-        case TLinearPass::kS:
-            Kind = skAdd;
-            break;
-        case TLinearPass::kD:
-            Kind = skSubtract;
-            break;
-        case TLinearPass::kM:
-            Kind = skMultiply;
-            break;
-        case TLinearPass::kI:
-            Kind = skIntDivide;
-            break;
-        case TLinearPass::kR:
-            Kind = skModulo;
-            break;
-        case TLinearPass::kQ:
-            Kind = skDivide;
-            break;
-        case TLinearPass::kP:
-            Kind = term->Kind;
-            break;
-        case TLinearPass::kC1:
-            Kind = skFunction1;
-            break;
-        case TLinearPass::kC2:
-            Kind = skFunction2;
-            break;
-        default:  // a bracketed term is no operation
-            return false;
-    }
+    if (term->Row == TLinearPass::kB) return false;  // a bracketed term is no operation
+    // The step kind of each row before B, in TLinearPass's order; a power's is its own.
+    static constexpr TStepKind kKinds[] = {skNegate,    skAdd,      skSubtract, skMultiply,
+                                           skIntDivide, skModulo,   skDivide,   skVariable,
+                                           skFunction1, skFunction2};
+    static_assert(std::size(kKinds) == TLinearPass::kB);
+    Kind = term->Row == TLinearPass::kP ? term->Kind : kKinds[term->Row];
     Operand1 = Piece(term->Out1);
     if (term->Out2.Written()) Operand2 = Piece(term->Out2);
     return true;
