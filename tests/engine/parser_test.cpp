@@ -131,6 +131,12 @@ TEST(Variables, ANewVariableIsSeenByLaterCompilesAndNewValuesWithoutRecompiling)
     EXPECT_EQ(parser.Value(), 4);
     parser.AssignVariable("RATE", 3);
     EXPECT_EQ(parser.Value(), 9);
+    // A compiled list keeps reading the cell it was given while thousands of names are made.
+    for (int k = 0; k < 5000; ++k) parser.AssignVariable("w" + std::to_string(k), k);
+    parser.AssignVariable("rate", 5);
+    EXPECT_EQ(parser.Value(), 25);
+    EXPECT_EQ(*parser.Variables().Find("w0"), parser.AssignVariable("W0", -1));
+    EXPECT_EQ(**parser.Variables().Find("w4999"), 4999);
 }
 
 // The tables keep their lookup index up to date as names arrive: the next compile finds every new
