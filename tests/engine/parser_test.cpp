@@ -179,6 +179,32 @@ TEST(NameTables, ACopyAndAClearedTableFindWhatTheyHold) {
     EXPECT_TRUE(table.HasNameOfLength(4));
 }
 
+// The table tells the compiler which names hold an operator word or an operator character.
+TEST(NameTables, MarkNamesHoldingOperatorWordsOrCharacters) {
+    struct Case {
+        const char* name;
+        bool word, op;
+    };
+    const Case cases[] = {{"", false, true},     {"X", false, false},    {"DI", false, false},
+                          {"MO", false, false},  {"XDIV", true, false},  {"MODE", true, false},
+                          {"DMOD", true, false}, {"DIMO", false, false}, {"A+B", false, true},
+                          {"F(", false, true},   {"A,B", false, true},   {"A^B", false, true},
+                          {"DIV/2", true, true}, {"xmody", false, false}};
+    for (const Case& c : cases) {
+        const TNameMarks marks = MarksOf(c.name);
+        EXPECT_EQ(marks.HoldsWord, c.word) << c.name;
+        EXPECT_EQ(marks.HoldsOperator, c.op) << c.name;
+    }
+    TVariableTable table{TDuplicates::Ignore};
+    table.Add("a", nullptr);
+    table.Add("xmody", nullptr);
+    EXPECT_FALSE(table.HasNamesWithOperators());
+    table.Add("a-b", nullptr);
+    EXPECT_TRUE(table.HasNamesWithOperators());
+    ASSERT_EQ(table.NamesHoldingWords().size(), 1u);
+    EXPECT_EQ(table.NamesHoldingWords()[0], "XMODY");
+}
+
 // A table grows its index as names come; every name stays found in either case, and the name
 // order takes in the names added after it was first asked for.
 TEST(NameTables, FindEveryNameAmongManyInEitherCase) {

@@ -56,6 +56,15 @@ inline std::size_t UpperNameHash(std::string_view UpperName) noexcept {
 // Whether Left and Right are equal with a to z read as A to Z.
 bool SameName(std::string_view Left, std::string_view Right) noexcept;
 
+// What the compiler must know of an upper-case name: whether DIV or MOD occurs in it, and whether
+// it is empty or holds a bracket, a comma or an operator character.
+struct TNameMarks {
+    bool HoldsWord = false;
+    bool HoldsOperator = false;
+};
+// The marks of UpperName, found in one pass over its bytes.
+TNameMarks MarksOf(std::string_view UpperName) noexcept;
+
 enum class TDuplicates { Ignore, Error };
 
 // A name table: upper-case name to one value, looked up without regard to case. The entries stay
@@ -211,11 +220,9 @@ private:
         Place({TagOf(Hash), static_cast<std::uint32_t>(FEntries.size())});
         FLengths[name.size()] = true;
         if (!name.empty()) FFirstBytes.set(static_cast<unsigned char>(name[0]));
-        if (name.find("DIV") != std::string_view::npos ||
-            name.find("MOD") != std::string_view::npos)
-            FWordNames.push_back(name);
-        if (name.empty() || name.find_first_of("()+-*/^,") != std::string_view::npos)
-            ++FOperatorNames;
+        const TNameMarks marks = MarksOf(name);
+        if (marks.HoldsWord) FWordNames.push_back(name);
+        if (marks.HoldsOperator) ++FOperatorNames;
     }
     void CopyEntries(const TNameTable& Other) {
         for (const TEntry& entry : Other.FEntries) Add(entry.first, entry.second);
