@@ -131,6 +131,12 @@ TEST(Variables, ANewVariableIsSeenByLaterCompilesAndNewValuesWithoutRecompiling)
     EXPECT_EQ(parser.Value(), 4);
     parser.AssignVariable("RATE", 3);
     EXPECT_EQ(parser.Value(), 9);
+    // A compiled list keeps reading the cell it was given while thousands of names are made.
+    for (int k = 0; k < 5000; ++k) parser.AssignVariable("w" + std::to_string(k), k);
+    parser.AssignVariable("rate", 5);
+    EXPECT_EQ(parser.Value(), 25);
+    EXPECT_EQ(*parser.Variables().Find("w0"), parser.AssignVariable("W0", -1));
+    EXPECT_EQ(**parser.Variables().Find("w4999"), 4999);
 }
 
 // The tables keep their lookup index up to date as names arrive: the next compile finds every new
@@ -171,6 +177,32 @@ TEST(NameTables, ACopyAndAClearedTableFindWhatTheyHold) {
     EXPECT_NE(table.Find("beta"), nullptr);
     EXPECT_FALSE(table.HasNameOfLength(5));
     EXPECT_TRUE(table.HasNameOfLength(4));
+}
+
+// The table tells the compiler which names hold an operator word or an operator character.
+TEST(NameTables, MarkNamesHoldingOperatorWordsOrCharacters) {
+    struct Case {
+        const char* name;
+        bool word, op;
+    };
+    const Case cases[] = {{"", false, true},     {"X", false, false},    {"DI", false, false},
+                          {"MO", false, false},  {"XDIV", true, false},  {"MODE", true, false},
+                          {"DMOD", true, false}, {"DIMO", false, false}, {"A+B", false, true},
+                          {"F(", false, true},   {"A,B", false, true},   {"A^B", false, true},
+                          {"DIV/2", true, true}, {"xmody", false, false}};
+    for (const Case& c : cases) {
+        const TNameMarks marks = MarksOf(c.name);
+        EXPECT_EQ(marks.HoldsWord, c.word) << c.name;
+        EXPECT_EQ(marks.HoldsOperator, c.op) << c.name;
+    }
+    TVariableTable table{TDuplicates::Ignore};
+    table.Add("a", nullptr);
+    table.Add("xmody", nullptr);
+    EXPECT_FALSE(table.HasNamesWithOperators());
+    table.Add("a-b", nullptr);
+    EXPECT_TRUE(table.HasNamesWithOperators());
+    ASSERT_EQ(table.NamesHoldingWords().size(), 1u);
+    EXPECT_EQ(table.NamesHoldingWords()[0], "XMODY");
 }
 
 // A table grows its index as names come; every name stays found in either case, and the name

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,15 @@ inline std::size_t UpperNameHash(std::string_view UpperName) noexcept {
 // Whether Left and Right are equal with a to z read as A to Z.
 bool SameName(std::string_view Left, std::string_view Right) noexcept;
 
+// What the compiler must know of an upper-case name: whether DIV or MOD occurs in it, and whether
+// it is empty or holds a bracket, a comma or an operator character.
+struct TNameMarks {
+    bool HoldsWord = false;
+    bool HoldsOperator = false;
+};
+// The marks of UpperName, found in one pass over its bytes.
+TNameMarks MarksOf(std::string_view UpperName) noexcept;
+
 enum class TDuplicates { Ignore, Error };
 
 // A name table: upper-case name to one value, looked up without regard to case. The entries stay
@@ -90,15 +100,13 @@ public:
             if (FDuplicates == TDuplicates::Error) throw EDuplicateName(present->first);
             return;
         }
-        std::string upper = UpperCaseAscii(Name);
-        // Everything that can fail comes first, so a failed Add leaves the table as it was.
-        if ((FAdded.size() + 1) * 2 > FSlots.size()) Grow();
-        if (FAdded.size() == FAdded.capacity()) FAdded.reserve(2 * FAdded.size() + 16);
-        if (FWordNames.size() == FWordNames.capacity())
-            FWordNames.reserve(2 * FWordNames.size() + 4);
-        if (FLengths.size() <= upper.size()) FLengths.resize(upper.size() + 1, false);
-        FEntries.emplace_back(std::move(upper), Value);
-        Index(FEntries.back(), hash);
+        Insert(UpperCaseAscii(Name), hash, Value);
+    }
+    // Adds UpperName with Value; UpperName must be upper case already and not in the table. Saves
+    // Add's second look-up where the caller has just missed the name with FindUpper.
+    void AddAbsentUpper(std::string UpperName, TValue Value) {
+        const std::size_t hash = UpperNameHash(UpperName);
+        Insert(std::move(UpperName), hash, Value);
     }
 
     // The value stored under Name, or nullptr.
@@ -126,12 +134,12 @@ public:
     // Whether some name is empty or holds a bracket, a comma or an operator character.
     bool HasNamesWithOperators() const noexcept { return FOperatorNames > 0; }
     // The entries in the order they were added.
-    const std::vector<const TEntry*>& AddedEntries() const noexcept { return FAdded; }
+    const std::deque<TEntry>& AddedEntries() const noexcept { return FEntries; }
 
     // Whether Name is in the table.
     bool Contains(std::string_view Name) const noexcept { return Find(Name) != nullptr; }
     // The number of names.
-    std::size_t Count() const noexcept { return FAdded.size(); }
+    std::size_t Count() const noexcept { return FEntries.size(); }
     // Removes every entry without freeing what the values point at.
     void Clear() noexcept {
         FEntries.clear();
@@ -140,7 +148,6 @@ public:
         FFirstBytes.reset();
         FWordNames.clear();
         FOperatorNames = 0;
-        FAdded.clear();
         const std::lock_guard lock(FOrderLock);
         FOrdered.clear();
         FOrderedCount = 0;
@@ -149,58 +156,76 @@ public:
     // last call is made now. Raises only std::bad_alloc.
     const TMap& Items() const {
         const std::lock_guard lock(FOrderLock);
-        for (; FOrderedCount < FAdded.size(); ++FOrderedCount)
-            FOrdered.emplace(FAdded[FOrderedCount]->first, FAdded[FOrderedCount]->second);
+        for (; FOrderedCount < FEntries.size(); ++FOrderedCount)
+            FOrdered.emplace(FEntries[FOrderedCount].first, FEntries[FOrderedCount].second);
         return FOrdered;
     }
 
 private:
-    // A slot of the hash index: the entry and its name's hash, empty while Entry is nullptr.
+    // A slot of the hash index: the low half of the name's hash, whose low bits are the slot
+    // the probe starts from, and the entry's number (its place among the entries plus one);
+    // empty while Number is 0. Eight bytes a slot keep the index small, since a worksheet of
+    // many names pays for every page of it.
     struct TSlot {
-        std::size_t Hash = 0;
-        const TEntry* Entry = nullptr;
+        std::uint32_t Tag = 0;
+        std::uint32_t Number = 0;
     };
+    // Keeps the index within 2^31 slots, so the tag holds every bit a probe starts from.
+    static constexpr std::size_t kMaxEntries = std::size_t{1} << 30;
+    static std::uint32_t TagOf(std::size_t Hash) noexcept {
+        return static_cast<std::uint32_t>(Hash);
+    }
 
     // The entry named Name (upper case already when Upper), found by probing from its hash.
     template <bool Upper>
     const TEntry* Lookup(std::string_view Name, std::size_t Hash) const noexcept {
         if (FSlots.empty()) return nullptr;
         const std::size_t mask = FSlots.size() - 1;
+        const std::uint32_t tag = TagOf(Hash);
         for (std::size_t i = Hash & mask;; i = (i + 1) & mask) {
-            const TSlot& slot = FSlots[i];
-            if (!slot.Entry) return nullptr;
-            if (slot.Hash != Hash) continue;
-            const std::string_view name = slot.Entry->first;
-            if (Upper ? name == Name : SameName(name, Name)) return slot.Entry;
+            const TSlot slot = FSlots[i];
+            if (!slot.Number) return nullptr;
+            if (slot.Tag != tag) continue;
+            const TEntry& entry = FEntries[slot.Number - 1];
+            const std::string_view name = entry.first;
+            if (Upper ? name == Name : SameName(name, Name)) return &entry;
         }
     }
-    void Place(const TEntry& Entry, std::size_t Hash) noexcept {
-        const std::size_t mask = FSlots.size() - 1;
-        std::size_t i = Hash & mask;
-        while (FSlots[i].Entry) i = (i + 1) & mask;
-        FSlots[i] = {Hash, &Entry};
+    void Insert(std::string Upper, std::size_t Hash, TValue Value) {
+        // Everything that can fail comes first, so a failed Add leaves the table as it was.
+        if (FEntries.size() >= kMaxEntries) throw std::length_error("too many names");
+        if ((FEntries.size() + 1) * 4 > FSlots.size() * 3) Grow();
+        if (FWordNames.size() == FWordNames.capacity())
+            FWordNames.reserve(2 * FWordNames.size() + 4);
+        if (FLengths.size() <= Upper.size()) FLengths.resize(Upper.size() + 1, false);
+        FEntries.emplace_back(std::move(Upper), Value);
+        Index(FEntries.back(), Hash);
     }
-    // Doubles the index, so it stays at most half full.
+    // Puts Slot in the first free slot from the one its tag names.
+    void Place(TSlot Slot) noexcept {
+        const std::size_t mask = FSlots.size() - 1;
+        std::size_t i = Slot.Tag & mask;
+        while (FSlots[i].Number) i = (i + 1) & mask;
+        FSlots[i] = Slot;
+    }
+    // Doubles the index, so it stays at most three quarters full.
     void Grow() {
         std::vector<TSlot> old(std::max<std::size_t>(16, FSlots.size() * 2));
         old.swap(FSlots);
         for (const TSlot& slot : old)
-            if (slot.Entry) Place(*slot.Entry, slot.Hash);
+            if (slot.Number) Place(slot);
     }
     void Index(const TEntry& Entry, std::size_t Hash) noexcept {
         const std::string_view name = Entry.first;
-        Place(Entry, Hash);
+        Place({TagOf(Hash), static_cast<std::uint32_t>(FEntries.size())});
         FLengths[name.size()] = true;
         if (!name.empty()) FFirstBytes.set(static_cast<unsigned char>(name[0]));
-        if (name.find("DIV") != std::string_view::npos ||
-            name.find("MOD") != std::string_view::npos)
-            FWordNames.push_back(name);
-        if (name.empty() || name.find_first_of("()+-*/^,") != std::string_view::npos)
-            ++FOperatorNames;
-        FAdded.push_back(&Entry);
+        const TNameMarks marks = MarksOf(name);
+        if (marks.HoldsWord) FWordNames.push_back(name);
+        if (marks.HoldsOperator) ++FOperatorNames;
     }
     void CopyEntries(const TNameTable& Other) {
-        for (const TEntry* entry : Other.FAdded) Add(entry->first, entry->second);
+        for (const TEntry& entry : Other.FEntries) Add(entry.first, entry.second);
     }
 
     // The entries in the order they were added; a deque keeps each where it was made.
@@ -211,8 +236,7 @@ private:
     std::bitset<256> FFirstBytes;
     std::vector<std::string_view> FWordNames;
     std::size_t FOperatorNames = 0;
-    std::vector<const TEntry*> FAdded;
-    // The entries in name order, as far as FOrderedCount of FAdded.
+    // The entries in name order, as far as FOrderedCount of FEntries.
     mutable std::mutex FOrderLock;
     mutable TMap FOrdered;
     mutable std::size_t FOrderedCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,6 +92,10 @@ protected:
 
 private:
     void ReleaseVariables() noexcept;
+
+    // The value cells of the variables made by AssignVariable, in blocks: a cell never moves,
+    // and a worksheet of many names costs a few allocations instead of one per name.
+    std::deque<double> FVariableCells;
 };
 
 // The parser component with the predefined variables A, B, C, D, E, X, Y, T in its table and the

@@ -33,4 +33,33 @@ bool SameName(std::string_view Left, std::string_view Right) noexcept {
                       [](char l, char r) { return UpperByte(l) == UpperByte(r); });
 }
 
+TNameMarks MarksOf(std::string_view UpperName) noexcept {
+    TNameMarks marks;
+    marks.HoldsOperator = UpperName.empty();
+    const std::size_t size = UpperName.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        switch (UpperName[i]) {
+            case '(':
+            case ')':
+            case '+':
+            case '-':
+            case '*':
+            case '/':
+            case '^':
+            case ',':
+                marks.HoldsOperator = true;
+                break;
+            case 'D':
+                if (UpperName.substr(i, 3) == "DIV") marks.HoldsWord = true;
+                break;
+            case 'M':
+                if (UpperName.substr(i, 3) == "MOD") marks.HoldsWord = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return marks;
+}
+
 }  // namespace quenmar

@@ -79,7 +79,7 @@ double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
 }
 
 double* TCustomParser::AssignVariable(const std::string& Name, long double Value) {
-    const std::string upper = UpperCaseAscii(Name);
+    std::string upper = UpperCaseAscii(Name);
     const auto stored = static_cast<double>(Value);
     if (double* const* found = FVariables.FindUpper(upper)) {
         **found = stored;
@@ -89,10 +89,10 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     if (!cell) {
         if (upper.empty()) throw EBadName("Missing variable name");
         if (!IsIdentifier(upper)) throw EBadName(upper);
-        cell = new double;
+        cell = &FVariableCells.emplace_back();
     }
     *cell = stored;
-    FVariables.Add(upper, cell);
+    FVariables.AddAbsentUpper(std::move(upper), cell);
     return cell;
 }
 
@@ -103,9 +103,8 @@ void TCustomParser::ReleaseSteps() noexcept {
 }
 
 void TCustomParser::ReleaseVariables() noexcept {
-    for (const auto* entry : FVariables.AddedEntries())
-        if (!PredefinedCell(entry->first)) delete entry->second;
     FVariables.Clear();
+    FVariableCells.clear();
     FExpression.clear();
 }
 
