@@ -555,6 +555,41 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
     EXPECT_GT(known * 4, samples) << known << " of " << samples;
 }
 
+// Chains of every operator in which unknown names and literals that raise stand side by side, in
+// brackets, calls and behind signs: a piece holding an unknown name is refused at once only where
+// the search could not have read a literal that raises before it, so which literal raises first,
+// and what a refusal leaves in the outputs, must stay those of the literal search.
+TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
+    static const char* const operands[] = {
+        "1",   "X",      "Q", "ZZ", "1E400",  "2E308X",  "3E9",      "1E-5",
+        "(Q)", "-1E400", "E", "QE", "SIN(Q)", "(1E400)", "MAX(1,Q)", "2.5"};
+    static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
+    std::mt19937 random(20261216);
+    auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
+    TRecogniser::TMemory kept;
+    int held = 0, samples = 0;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (int sample = 0; sample < 150; ++sample) {
+                std::string text = pick(4) == 0 ? "-" : "";
+                const std::size_t count = 2 + pick(5);
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i > 0) text += operators[pick(std::size(operators))];
+                    text += operands[pick(std::size(operands))];
+                }
+                ++samples;
+                held += text.find('Q') != std::string::npos;
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(held * 2, samples) << held << " of " << samples;
+}
+
 // Texts where the pass must give way to the search, or where a search could read a term in
 // two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
 // after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a

@@ -190,6 +190,7 @@ private:
     // Builds what the search needs, once, at its first question: a text the linear pass reads
     // whole is compiled without.
     void PrepareSearch();
+    void FindUnknownNames();
     enum class TKnown { kUnknown, kNo, kYes };
     // The linear pass's answer for Routine on [Start, End): yes with Outcome, no (without the
     // outputs a refusal leaves), or unknown.
@@ -213,6 +214,9 @@ private:
     // Whether the shortcuts may skip attempts in a search of [Start, End) by Routine: they skip
     // only attempts that fail, and none that could read a literal that raises.
     bool Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
+    // Whether a search of [Start, End) by Routine refuses because the piece holds an unknown
+    // name, without reading a literal that raises.
+    bool HoldsUnknownName(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
     // The same for the search of a call's inside by SplitArguments.
     bool ArgumentShortcuts(std::int32_t Start, std::int32_t End) const;
     // Where a search by Routine, and by everything it asks in turn, can cut a piece at the

@@ -299,7 +299,7 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
     }
     const auto [first, last] = positions.AtDepth(depth, low, high);
     for (const auto* at = first; at != last; ++at)
-        if (attempt(at->second) != kNext) break;
+        if (attempt(*at) != kNext) break;
     return outcome;
 }
 
@@ -375,7 +375,7 @@ TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End
     if (!FIndex.Balanced(Start, End)) return outcome;
     const auto [first, last] = FIndex.Comma.AtDepth(FIndex.Depth[Start], Start, End - 1);
     for (const auto* at = first; at != last; ++at)
-        if (attempt(at->second) != kNext) break;
+        if (attempt(*at) != kNext) break;
     return outcome;
 }
 
