@@ -560,20 +560,27 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
 // the search could not have read a literal that raises before it, so which literal raises first,
 // and what a refusal leaves in the outputs, must stay those of the literal search.
 TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
+    // Names holding the operator words, which the pass reads as opaque where they may stand.
+    double mode = 9, holding = 5;
+    Tables.Variables.Add("MODE", &mode);
+    Tables.Variables.Add("XMODY", &holding);
     static const char* const operands[] = {
-        "1",   "X",      "Q", "ZZ", "1E400",  "2E308X",  "3E9",      "1E-5",
-        "(Q)", "-1E400", "E", "QE", "SIN(Q)", "(1E400)", "MAX(1,Q)", "2.5"};
+        "1MODE",    "XMODY", "2MODXMODY", "MODE", "1",      "X", "Q",    "ZZ",     "1E400",
+        "2E308X",   "3E9",   "1E-5",      "(Q)",  "-1E400", "E", "QE",   "SIN(Q)", "(1E400)",
+        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)"};
     static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
     std::mt19937 random(20261216);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
     TRecogniser::TMemory kept;
-    int held = 0, samples = 0;
+    // Texts holding an unknown name, and pieces of them that the pass knows: it reads through
+    // the name, or the test proves nothing about that.
+    int held = 0, samples = 0, knownBesideUnknown = 0;
     for (const char separator : {'.', ','}) {
         TSeparatorGuard guard(separator);
         for (const bool pascal : {true, false}) {
             reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
                                               Tables.Functions2, pascal, separator);
-            for (int sample = 0; sample < 150; ++sample) {
+            for (int sample = 0; sample < 200; ++sample) {
                 std::string text = pick(4) == 0 ? "-" : "";
                 const std::size_t count = 2 + pick(5);
                 for (std::size_t i = 0; i < count; ++i) {
@@ -581,13 +588,24 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
                     text += operands[pick(std::size(operands))];
                 }
                 ++samples;
-                held += text.find('Q') != std::string::npos;
                 ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
                 if (HasFatalFailure()) return;
+                if (text.find('Q') == std::string::npos) continue;
+                ++held;
+                TRecogniser r = Make(text, pascal);
+                for (std::size_t start = 0; start < text.size(); ++start) {
+                    for (std::size_t end = start + 1; end <= text.size(); ++end) {
+                        TStepKind kind;
+                        std::string_view out1, out2;
+                        knownBesideUnknown += r.RecogniseOperation(
+                            std::string_view(text).substr(start, end - start), kind, out1, out2);
+                    }
+                }
             }
         }
     }
     EXPECT_GT(held * 2, samples) << held << " of " << samples;
+    EXPECT_GT(knownBesideUnknown * 4, held) << knownBesideUnknown << " in " << held;
 }
 
 // Texts where the pass must give way to the search, or where a search could read a term in

@@ -65,7 +65,7 @@ void TRecogniser::PrepareSearch() {
     if (FShortcuts) FindUnknownNames();
     // Room for the answers of a short line at once; a long line's table grows with what the
     // search remembers, which the pass and the shortcuts keep far below one answer per character.
-    FMemo.Reset(std::min<std::size_t>(FText.size() / 4, std::size_t{1} << 14));
+    FMemo.Reset(std::min<std::size_t>(FText.size() / 4, std::size_t{1} << 10));
     FInProgress.clear();
     FUnfinished.clear();
     FPending.clear();

@@ -15,13 +15,15 @@ TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End
 // routine answers no at once.
 TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
     if (FUnwinding) return {};
+    // The shortcuts first: they cost a few look-ups in sorted lists where the linear pass's table
+    // costs a miss in a large one, and they only refuse what the pass would refuse too.
+    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
+    if (HoldsUnknownName(Routine, Start, End)) return {};
     if (FLinear) {
         TOutcome known;
         const TKnown answer = Known(Routine, Start, End, known);
         if (answer != TKnown::kUnknown) return known;
     }
-    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
-    if (HoldsUnknownName(Routine, Start, End)) return {};
     const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
     if (const TOutcome* known = FMemo.Find(key)) return *known;
     if (FInProgress.size() >= FMaxNesting) {
