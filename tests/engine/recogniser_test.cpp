@@ -757,6 +757,8 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
 // shortcuts still answers quickly: every routine on the whole line answers, writes and raises the
 // same with the shortcuts and the unwinding on or off, under both readers.
 TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
+    double mode = 9;
+    Tables.Variables.Add("MODE", &mode);
     const auto repeat = [](const std::string& Piece, int Count) {
         std::string text;
         for (int i = 0; i < Count; ++i) text += Piece;
@@ -790,6 +792,17 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",
+        // An unknown name before, after or beside a literal that raises, which of them the search
+        // meets first deciding between a refusal and the fault; a word a name may hold.
+        repeat("1+", 30) + "1E400+Q+" + repeat("1-", 30) + "1",
+        repeat("1-", 30) + "Q-1E400-" + repeat("1-", 30) + "1",
+        repeat("1*", 30) + "1E400*Q" + repeat("/1", 30),
+        repeat("1+", 30) + "(Q+1E400)*" + repeat("1+", 30) + "1",
+        repeat("1-", 30) + "SIN(Q)-MAX(1,1E400)" + repeat("-1", 30),
+        repeat("1/", 30) + "Q^3E9" + repeat("*1", 30),
+        repeat("1MOD", 30) + "1MODE",
+        repeat("1MOD", 30) + "1MODE+Q+1E400",
+        "1E400" + repeat("+1", 30) + "+Q",
         // Plain lines, which the linear pass reads whole.
         repeat("1+", 60) + "1",
         repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),
