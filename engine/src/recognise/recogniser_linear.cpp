@@ -168,14 +168,16 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
         return false;
     // A run of digits reads as a number under both readers and cannot overflow.
     if (text.size() < 300 && IsDigits(text)) return true;
-    Item.Opaque = true;
-    try {
-        double value;
-        if (MayBeNumber(text) && ReadNumber(text, FPascal, FSeparator, value)) Item.Opaque = false;
-    } catch (const Exception&) {
-        return true;  // a literal that raises: the search decides when
+    if (MayBeNumber(text)) {
+        try {
+            double value;
+            if (ReadNumber(text, FPascal, FSeparator, value)) return true;
+        } catch (const Exception&) {
+            Item.Opaque = true;  // a literal that raises: the search decides when
+            return true;
+        }
     }
-    if (Item.Opaque && FVariables->FindUpper(text)) Item.Opaque = false;
+    Item.Opaque = FVariables->FindUpper(text) == nullptr;
     return true;
 }
 
@@ -287,7 +289,7 @@ bool TLinearPass::ReadText() {
         }
         if (pending.Minus >= 0)
             item = Add(kG, pending.Minus, item.End, item.Out, {}, skVariable, item.Opaque);
-        FSawOpaque = FSawOpaque || item.Opaque;
+        FSawOpaque |= item.Opaque;
         item.Operator = pending.Operator;
         FItems.push_back(item);
         pending = {};
