@@ -49,30 +49,34 @@ std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Within(std::in
     return {first, last};
 }
 
+std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Group(std::int32_t Depth) const {
+    if (Depth < FLowest || Depth > FHighest) return {nullptr, nullptr};
+    if (FLowest == FHighest) return {FAll.data(), FAll.data() + FAll.size()};
+    return {FByDepth.data() + FGroups[Depth - FLowest],
+            FByDepth.data() + FGroups[Depth - FLowest + 1]};
+}
+
 std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::AtDepth(std::int32_t Depth,
                                                                           std::int32_t Low,
                                                                           std::int32_t High) const {
-    if (Depth < FLowest || Depth > FHighest) return {nullptr, nullptr};
-    const std::int32_t* begin = FAll.data();
-    const std::int32_t* end = begin + FAll.size();
-    if (FLowest != FHighest) {
-        begin = FByDepth.data() + FGroups[Depth - FLowest];
-        end = FByDepth.data() + FGroups[Depth - FLowest + 1];
-    }
+    const auto [begin, end] = Group(Depth);
     const std::int32_t* first = std::lower_bound(begin, end, Low);
     return {first, std::upper_bound(first, end, High)};
 }
 
+// One search each: these are asked for every split point a long line tries.
 std::int32_t TOccurrences::FirstAtDepth(std::int32_t Depth, std::int32_t Low,
                                         std::int32_t High) const {
-    const auto [first, last] = AtDepth(Depth, Low, High);
-    return first == last ? -1 : *first;
+    const auto [begin, end] = Group(Depth);
+    const std::int32_t* first = std::lower_bound(begin, end, Low);
+    return first != end && *first <= High ? *first : -1;
 }
 
 std::int32_t TOccurrences::LastAtDepth(std::int32_t Depth, std::int32_t Low,
                                        std::int32_t High) const {
-    const auto [first, last] = AtDepth(Depth, Low, High);
-    return first == last ? -1 : *(last - 1);
+    const auto [begin, end] = Group(Depth);
+    const std::int32_t* last = std::upper_bound(begin, end, High);
+    return last != begin && *(last - 1) >= Low ? *(last - 1) : -1;
 }
 
 namespace {

@@ -35,6 +35,9 @@ public:
     std::int32_t LastAtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
 
 private:
+    // The positions at Depth, in text order.
+    std::pair<const std::int32_t*, const std::int32_t*> Group(std::int32_t Depth) const;
+
     std::vector<std::int32_t> FAll;
     // The positions ordered by depth, then by position, where they stand at more than one depth;
     // FGroups[d - FLowest] is where depth d's begin. Where all share one depth, FAll serves.
