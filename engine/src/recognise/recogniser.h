@@ -71,7 +71,12 @@
 //
 // The linear pass (recogniser_linear.h) reads a plain text once and records, for each term, the
 // one row of this table that accepts it and the split that row finds; the recogniser answers
-// those terms from it and leaves every other piece to the search.
+// those terms from it and leaves every other piece to the search. It reads through an unknown
+// name or a literal that raises as an opaque atom, recording the terms without one.
+//
+// Unknown names: a name no table knows, between operators, is no term, nor part of one; every
+// routine asks a split's left piece before its right one, so a search of a piece holding such a
+// name refuses having read no literal that lies after the name (TRecogniser::HoldsUnknownName).
 //
 // Literal faults: a fixed-dot literal beyond the double range (row N) and a literal exponent whose
 // integer part does not fit 32 bits (row P) raise the moment the search reads them, so no shortcut
