@@ -283,6 +283,7 @@ TEST_F(TCompilerTest, LongLinesEndAsTheSearchDecidesAroundUnknownNamesAndFaults)
         {Repeat("1+", 80) + "Q+1E400", refusal + Repeat("1+", 80) + "Q|1E400"},
         {Repeat("1-", 40) + "1E400-" + Repeat("1-", 40) + "1", overflow},
         {Repeat("1+", 30) + "1E400+Q+" + Repeat("1-", 30) + "1", overflow},
+        {Repeat("1*", 30) + "1E400*Q*" + Repeat("1*", 30) + "1", overflow},
         {Chain("MOD", 30) + "MODE", "ETooManyNestings: Expression contains too many nestings"},
         {Chain("MOD", 2) + "MODE", "Modulo(1,1;r3) Modulo(r3,1;r2) Modulo(r2,E;r1)"},
         {Chain("MOD", 2) + "MODMODE", "Modulo(1,1;r3) Modulo(r3,1;r2) Modulo(r2,MODE;r1)"},

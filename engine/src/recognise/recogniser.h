@@ -206,8 +206,8 @@ private:
     TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeNegation(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
-    // Row S down a chain of names and literals; false where the search must decide.
-    bool WalkSumChain(std::int32_t Start, std::int32_t End, TOutcome& Outcome);
+    // Row S or M down a chain of names and literals; false where the search must decide.
+    bool WalkChain(TRoutine Routine, std::int32_t Start, std::int32_t End, TOutcome& Outcome);
     TOutcome ComputePower(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeCall1(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeCall2(std::int32_t Start, std::int32_t End, bool Top);
