@@ -154,6 +154,30 @@ BENCHMARK_CAPTURE(Compile, mb_minus_overflow_middle,
                   Chain("-", kMegabyte / 2) + "-1E400-" + Chain("-", kMegabyte / 2))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+// An unknown name and a literal that raises in the middle of a megabyte: which the search meets
+// first decides between the refusal and the fault.
+BENCHMARK_CAPTURE(Compile, mb_sum_unknown_overflow_middle,
+                  Repeat("1+", kMegabyte / 4) + "Q+1E400+" + Repeat("1+", kMegabyte / 4) + "1")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_sum_ending_unknown_overflow, Repeat("1+", kMegabyte / 2) + "Q+1E400")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_product_unknown_wide_literal_middle,
+                  Repeat("1*", kMegabyte / 4) + "Q*2E308X*" + Repeat("1*", kMegabyte / 4) + "1")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_sum_overflow_before_unknown,
+                  Repeat("1+", kMegabyte / 4) + "1E400+Q+" + Repeat("1+", kMegabyte / 4) + "1")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_product_overflow_before_unknown,
+                  Repeat("1*", kMegabyte / 4) + "1E400*Q*" + Repeat("1*", kMegabyte / 4) + "1")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(Compile, mb_mod_name_holding_mod, Chain("MOD", kMegabyte) + "MODE")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK_CAPTURE(Compile, mb_bracketed_overflow_after_unknown,
                   "Z+(1E400)" + Repeat("-1", kMegabyte / 2))
     ->Unit(benchmark::kMillisecond)

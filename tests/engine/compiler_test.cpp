@@ -257,6 +257,40 @@ TEST_F(TCompilerTest, LiteralFaultsEndTheCompile) {
     EXPECT_EQ(Compile("1E400", false), "ESyntaxError: Error parsing expression:|1E400");
 }
 
+// Long lines with an unknown name or a literal that raises, shortened: the compile ends as the
+// search decides, with a refusal that shows the operands of its last attempt, or with the fault of
+// the literal the search reads first; a word that a name may hold splits where the search splits.
+TEST_F(TCompilerTest, LongLinesEndAsTheSearchDecidesAroundUnknownNamesAndFaults) {
+    double mode = 9;
+    Tables.Variables.Add("MODE", &mode);
+    const std::string refusal = "ESyntaxError: Error parsing expression:|";
+    const std::string overflow = "EOverflow: Floating point overflow";
+    // A refusal whose last attempt split off the final "1".
+    auto lastOneSplit = [&](const std::string& Text) {
+        return refusal + Text.substr(0, Text.size() - 2) + "|1";
+    };
+    const std::string sum = Repeat("1+", 40) + "Q+1E400+" + Repeat("1+", 40) + "1";
+    const std::string product = Repeat("1*", 40) + "Q*2E308X*" + Repeat("1*", 40) + "1";
+    const std::string difference = Repeat("1-", 30) + "Q-1E400-" + Repeat("1-", 30) + "1";
+    const std::string bracketed = "Z+(1E400)" + Repeat("-1", 80);
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {sum, lastOneSplit(sum)},
+        {product, lastOneSplit(product)},
+        {difference, lastOneSplit(difference)},
+        {bracketed, lastOneSplit(bracketed)},
+        {Repeat("1+", 80) + "Q+1E400", refusal + Repeat("1+", 80) + "Q|1E400"},
+        {Repeat("1-", 40) + "1E400-" + Repeat("1-", 40) + "1", overflow},
+        {Repeat("1+", 30) + "1E400+Q+" + Repeat("1-", 30) + "1", overflow},
+        {Repeat("1*", 30) + "1E400*Q*" + Repeat("1*", 30) + "1", overflow},
+        {Chain("MOD", 30) + "MODE", "ETooManyNestings: Expression contains too many nestings"},
+        {Chain("MOD", 2) + "MODE", "Modulo(1,1;r3) Modulo(r3,1;r2) Modulo(r2,E;r1)"},
+        {Chain("MOD", 2) + "MODMODE", "Modulo(1,1;r3) Modulo(r3,1;r2) Modulo(r2,MODE;r1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Compile(c.text), c.expected) << c.text;
+}
+
 TEST_F(TCompilerTest, CellsAreSharedOnlyByVariables) {
     PCalcStep steps = nullptr;
     BuildStepList("X*X", Tables.Variables, Tables.Functions1, Tables.Functions2, true, steps);

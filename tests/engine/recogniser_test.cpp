@@ -555,6 +555,59 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
     EXPECT_GT(known * 4, samples) << known << " of " << samples;
 }
 
+// Chains of every operator in which unknown names and literals that raise stand side by side, in
+// brackets, calls and behind signs: a piece holding an unknown name is refused at once only where
+// the search could not have read a literal that raises before it, so which literal raises first,
+// and what a refusal leaves in the outputs, must stay those of the literal search.
+TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
+    // Names holding the operator words, which the pass reads as opaque where they may stand.
+    double mode = 9, holding = 5;
+    Tables.Variables.Add("MODE", &mode);
+    Tables.Variables.Add("XMODY", &holding);
+    static const char* const operands[] = {
+        "1MODE",    "XMODY", "2MODXMODY", "MODE", "1",      "X", "Q",    "ZZ",     "1E400",
+        "2E308X",   "3E9",   "1E-5",      "(Q)",  "-1E400", "E", "QE",   "SIN(Q)", "(1E400)",
+        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)"};
+    static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
+    std::mt19937 random(20261216);
+    auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
+    TRecogniser::TMemory kept;
+    // Texts holding an unknown name, and pieces of them that the pass knows: it reads through
+    // the name, or the test proves nothing about that.
+    int held = 0, samples = 0, knownBesideUnknown = 0;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (int sample = 0; sample < 200; ++sample) {
+                std::string text = pick(4) == 0 ? "-" : "";
+                const std::size_t count = 2 + pick(5);
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i > 0) text += operators[pick(std::size(operators))];
+                    text += operands[pick(std::size(operands))];
+                }
+                ++samples;
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
+                if (HasFatalFailure()) return;
+                if (text.find('Q') == std::string::npos) continue;
+                ++held;
+                TRecogniser r = Make(text, pascal);
+                for (std::size_t start = 0; start < text.size(); ++start) {
+                    for (std::size_t end = start + 1; end <= text.size(); ++end) {
+                        TStepKind kind;
+                        std::string_view out1, out2;
+                        knownBesideUnknown += r.RecogniseOperation(
+                            std::string_view(text).substr(start, end - start), kind, out1, out2);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(held * 2, samples) << held << " of " << samples;
+    EXPECT_GT(knownBesideUnknown * 4, held) << knownBesideUnknown << " in " << held;
+}
+
 // Texts where the pass must give way to the search, or where a search could read a term in
 // two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
 // after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a
@@ -704,6 +757,8 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
 // shortcuts still answers quickly: every routine on the whole line answers, writes and raises the
 // same with the shortcuts and the unwinding on or off, under both readers.
 TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
+    double mode = 9;
+    Tables.Variables.Add("MODE", &mode);
     const auto repeat = [](const std::string& Piece, int Count) {
         std::string text;
         for (int i = 0; i < Count; ++i) text += Piece;
@@ -737,6 +792,20 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("1+", 60) + "-1E400^2*" + repeat("X/", 30) + "1",
         repeat("1E-1*", 30) + "1",
         repeat("2^", 20) + "3E9+" + repeat("X-", 20) + "Q",
+        // An unknown name before, after or beside a literal that raises, which of them the search
+        // meets first deciding between a refusal and the fault; a word a name may hold.
+        repeat("1+", 30) + "1E400+Q+" + repeat("1-", 30) + "1",
+        repeat("1-", 30) + "Q-1E400-" + repeat("1-", 30) + "1",
+        repeat("1*", 30) + "1E400*Q" + repeat("/1", 30),
+        repeat("1*", 30) + "1E400*Q*" + repeat("1*", 30) + "1",
+        repeat("X*", 30) + "(1-X)*2-1E400",
+        repeat("X+", 30) + "2*(1+X)+1E400",
+        repeat("1+", 30) + "(Q+1E400)*" + repeat("1+", 30) + "1",
+        repeat("1-", 30) + "SIN(Q)-MAX(1,1E400)" + repeat("-1", 30),
+        repeat("1/", 30) + "Q^3E9" + repeat("*1", 30),
+        repeat("1MOD", 30) + "1MODE",
+        repeat("1MOD", 30) + "1MODE+Q+1E400",
+        "1E400" + repeat("+1", 30) + "+Q",
         // Plain lines, which the linear pass reads whole.
         repeat("1+", 60) + "1",
         repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),

@@ -6,6 +6,7 @@
 
 #include "evaluate/fault_policy.h"
 #include "quenmar/decimal_separator.h"
+#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 
 namespace quenmar::detail {
@@ -61,12 +62,46 @@ void TRecogniser::PrepareSearch() {
     if (FSearchReady) return;
     FSearchReady = true;
     FIndex.Build(FText, FPascalNumberformat, FSeparator, FMemory.NamesHoldingWords);
+    if (FShortcuts) FindUnknownNames();
     // Room for the answers of a short line at once; a long line's table grows with what the
     // search remembers, which the pass and the shortcuts keep far below one answer per character.
-    FMemo.Reset(std::min<std::size_t>(FText.size() / 4, std::size_t{1} << 14));
+    FMemo.Reset(std::min<std::size_t>(FText.size() / 4, std::size_t{1} << 10));
     FInProgress.clear();
     FUnfinished.clear();
     FPending.clear();
+}
+
+// A run between operators, brackets and commas is an unknown name when it holds no operator word,
+// a character no literal holds, and is no variable, function or literal. Names hold no operator
+// (FShortcuts), so a piece holding the run is no name either, nor a literal.
+void TRecogniser::FindUnknownNames() {
+    const char separator = FPascalNumberformat ? '.' : FSeparator;
+    auto literalCharacter = [&](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == separator || c == 'E' || c == 'e';
+    };
+    const auto length = static_cast<std::int32_t>(FText.size());
+    for (std::int32_t start = 0; start < length;) {
+        std::int32_t end = start;
+        bool literal = true;
+        while (end < length &&
+               std::string_view("+-*/^(),").find(FText[end]) == std::string_view::npos) {
+            literal = literal && literalCharacter(FText[end]);
+            ++end;
+        }
+        const std::string_view run = Piece({start, end});
+        if (!literal && run.find("DIV") == std::string_view::npos &&
+            run.find("MOD") == std::string_view::npos && !FindVariable(run) &&
+            !FindFunction1(run) && !FindFunction2(run)) {
+            bool number = true;
+            try {
+                double value;
+                number = ReadNumber(run, value);
+            } catch (const Exception&) {
+            }
+            if (!number) FIndex.UnknownNames.push_back({start, end});
+        }
+        start = end + 1;
+    }
 }
 
 const std::vector<std::string_view>& TRecogniser::NamesHoldingWords(

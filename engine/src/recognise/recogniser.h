@@ -71,7 +71,12 @@
 //
 // The linear pass (recogniser_linear.h) reads a plain text once and records, for each term, the
 // one row of this table that accepts it and the split that row finds; the recogniser answers
-// those terms from it and leaves every other piece to the search.
+// those terms from it and leaves every other piece to the search. It reads through an unknown
+// name or a literal that raises as an opaque atom, recording the terms without one.
+//
+// Unknown names: a name no table knows, between operators, is no term, nor part of one; every
+// routine asks a split's left piece before its right one, so a search of a piece holding such a
+// name refuses having read no literal that lies after the name (TRecogniser::HoldsUnknownName).
 //
 // Literal faults: a fixed-dot literal beyond the double range (row N) and a literal exponent whose
 // integer part does not fit 32 bits (row P) raise the moment the search reads them, so no shortcut
@@ -190,6 +195,7 @@ private:
     // Builds what the search needs, once, at its first question: a text the linear pass reads
     // whole is compiled without.
     void PrepareSearch();
+    void FindUnknownNames();
     enum class TKnown { kUnknown, kNo, kYes };
     // The linear pass's answer for Routine on [Start, End): yes with Outcome, no (without the
     // outputs a refusal leaves), or unknown.
@@ -200,6 +206,8 @@ private:
     TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeNegation(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
+    // Row S or M down a chain of names and literals; false where the search must decide.
+    bool WalkChain(TRoutine Routine, std::int32_t Start, std::int32_t End, TOutcome& Outcome);
     TOutcome ComputePower(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeCall1(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeCall2(std::int32_t Start, std::int32_t End, bool Top);
@@ -213,6 +221,9 @@ private:
     // Whether the shortcuts may skip attempts in a search of [Start, End) by Routine: they skip
     // only attempts that fail, and none that could read a literal that raises.
     bool Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
+    // Whether a search of [Start, End) by Routine refuses because the piece holds an unknown
+    // name, without reading a literal that raises.
+    bool HoldsUnknownName(TRoutine Routine, std::int32_t Start, std::int32_t End) const;
     // The same for the search of a call's inside by SplitArguments.
     bool ArgumentShortcuts(std::int32_t Start, std::int32_t End) const;
     // Where a search by Routine, and by everything it asks in turn, can cut a piece at the

@@ -8,20 +8,38 @@
 
 namespace quenmar::detail {
 
-void TOccurrences::Add(std::int32_t Position, std::int32_t Depth) {
-    FAll.push_back(Position);
-    FByDepth.emplace_back(Depth, Position);
-}
-
-// The pairs are distinct, so any sort orders them alike; mostly they are in order already.
-void TOccurrences::Finish() {
-    if (!std::is_sorted(FByDepth.begin(), FByDepth.end()))
-        std::sort(FByDepth.begin(), FByDepth.end());
+// A counting sort by depth that keeps text order within each depth; mostly every position stands
+// at one depth, and then nothing is sorted.
+void TOccurrences::Finish(const std::vector<std::int32_t>& Depth) {
+    FByDepth.clear();
+    FGroups.clear();
+    if (FAll.empty()) {
+        FLowest = 0;
+        FHighest = -1;
+        return;
+    }
+    FLowest = FHighest = Depth[FAll.front()];
+    for (const std::int32_t at : FAll) {
+        FLowest = std::min(FLowest, Depth[at]);
+        FHighest = std::max(FHighest, Depth[at]);
+    }
+    if (FLowest == FHighest) return;
+    FGroups.assign(static_cast<std::size_t>(FHighest - FLowest) + 2, 0);
+    for (const std::int32_t at : FAll) ++FGroups[Depth[at] - FLowest + 1];
+    for (std::size_t d = 1; d < FGroups.size(); ++d) FGroups[d] += FGroups[d - 1];
+    FByDepth.resize(FAll.size());
+    for (const std::int32_t at : FAll) FByDepth[FGroups[Depth[at] - FLowest]++] = at;
+    // Each group's counter now stands at the next group's beginning.
+    for (std::size_t d = FGroups.size() - 1; d > 0; --d) FGroups[d] = FGroups[d - 1];
+    FGroups[0] = 0;
 }
 
 void TOccurrences::Clear() {
     FAll.clear();
     FByDepth.clear();
+    FGroups.clear();
+    FLowest = 0;
+    FHighest = -1;
 }
 
 std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Within(std::int32_t Low,
@@ -31,26 +49,34 @@ std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Within(std::in
     return {first, last};
 }
 
-std::pair<const std::pair<std::int32_t, std::int32_t>*,
-          const std::pair<std::int32_t, std::int32_t>*>
-TOccurrences::AtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const {
-    const auto* begin = FByDepth.data();
-    const auto* end = begin + FByDepth.size();
-    const auto* first = std::lower_bound(begin, end, std::make_pair(Depth, Low));
-    const auto* last = std::upper_bound(first, end, std::make_pair(Depth, High));
-    return {first, last};
+std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::Group(std::int32_t Depth) const {
+    if (Depth < FLowest || Depth > FHighest) return {nullptr, nullptr};
+    if (FLowest == FHighest) return {FAll.data(), FAll.data() + FAll.size()};
+    return {FByDepth.data() + FGroups[Depth - FLowest],
+            FByDepth.data() + FGroups[Depth - FLowest + 1]};
 }
 
+std::pair<const std::int32_t*, const std::int32_t*> TOccurrences::AtDepth(std::int32_t Depth,
+                                                                          std::int32_t Low,
+                                                                          std::int32_t High) const {
+    const auto [begin, end] = Group(Depth);
+    const std::int32_t* first = std::lower_bound(begin, end, Low);
+    return {first, std::upper_bound(first, end, High)};
+}
+
+// One search each: these are asked for every split point a long line tries.
 std::int32_t TOccurrences::FirstAtDepth(std::int32_t Depth, std::int32_t Low,
                                         std::int32_t High) const {
-    const auto [first, last] = AtDepth(Depth, Low, High);
-    return first == last ? -1 : first->second;
+    const auto [begin, end] = Group(Depth);
+    const std::int32_t* first = std::lower_bound(begin, end, Low);
+    return first != end && *first <= High ? *first : -1;
 }
 
 std::int32_t TOccurrences::LastAtDepth(std::int32_t Depth, std::int32_t Low,
                                        std::int32_t High) const {
-    const auto [first, last] = AtDepth(Depth, Low, High);
-    return first == last ? -1 : (last - 1)->second;
+    const auto [begin, end] = Group(Depth);
+    const std::int32_t* last = std::upper_bound(begin, end, High);
+    return last != begin && *(last - 1) >= Low ? *(last - 1) : -1;
 }
 
 namespace {
@@ -216,51 +242,46 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     NextBracket.assign(Text.size() + 1, 0);
     RiskyBefore.assign(Text.size() + 1, 0);
     NoTermEndsBefore.assign(Text.size() + 1, false);
-    Enclosing.assign(Text.size() + 1, -1);
-    Closing.assign(Text.size() + 1, -1);
+    Enclosing.clear();
+    Closing.clear();
     Nested = true;
     RiskyPieces.clear();
+    UnknownNames.clear();
     for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
                                &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
         list->Clear();
     const auto length = static_cast<std::int32_t>(Text.size());
     const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
-    std::int32_t open = -1;  // the innermost "(" still open
+    bool brackets = false;
     for (std::int32_t i = 0; i < length; ++i) {
         Depth[i] = depth;
-        Enclosing[i] = open;
         switch (Text[i]) {
             case '(':
                 ++depth;
-                open = i;
+                brackets = true;
                 break;
             case ')':
                 --depth;
-                if (open < 0) {
-                    Nested = false;
-                } else {
-                    Closing[open] = i;
-                    open = Enclosing[open];
-                }
+                brackets = true;
                 break;
             case '+':
-                Plus.Add(i, depth);
+                Plus.Add(i);
                 break;
             case '-':
-                Minus.Add(i, depth);
+                Minus.Add(i);
                 break;
             case '*':
-                Times.Add(i, depth);
+                Times.Add(i);
                 break;
             case '/':
-                Slash.Add(i, depth);
+                Slash.Add(i);
                 break;
             case '^':
-                Caret.Add(i, depth);
+                Caret.Add(i);
                 break;
             case ',':
-                Comma.Add(i, depth);
+                Comma.Add(i);
                 break;
             default:
                 break;
@@ -269,8 +290,8 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
             for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
                                                      std::tuple("MOD", &Mod, &ModOutsideNames)}) {
                 if (Text.compare(i, 3, word) != 0) continue;
-                all->Add(i, depth);
-                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i, depth);
+                all->Add(i);
+                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i);
             }
         }
         if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
@@ -278,18 +299,17 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
             NoTermEndsBefore[i] = true;
         if ((Text[i] == '+' || Text[i] == '-') &&
             !CanBeInsideTerm(Text, i, PascalNumberformat, separator)) {
-            BinaryPlusMinus.Add(i, depth);
-            if (Text[i] == '+') BinaryPlus.Add(i, depth);
+            BinaryPlusMinus.Add(i);
+            if (Text[i] == '+') BinaryPlus.Add(i);
         }
     }
     Depth[length] = depth;
-    Enclosing[length] = open;
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
     for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
                                &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
-        list->Finish();
+        list->Finish(Depth);
 
     // A literal holds a sign only at its start or after its exponent letter, so any other sign
     // starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
@@ -311,12 +331,32 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     for (std::int32_t i = 0; i < length; ++i) RiskyBefore[i + 1] += RiskyBefore[i];
     // The runs are visited in text order and the pieces of a run by start, so RiskyPieces is
     // ordered by start already.
+
+    // Only a risky piece inside brackets needs the brackets' nesting (GroupAround).
+    if (RiskyPieces.empty() || !brackets) return;
+    Enclosing.assign(Text.size() + 1, -1);
+    Closing.assign(Text.size() + 1, -1);
+    std::int32_t open = -1;  // the innermost "(" still open
+    for (std::int32_t i = 0; i < length; ++i) {
+        Enclosing[i] = open;
+        if (Text[i] == '(') {
+            open = i;
+        } else if (Text[i] == ')') {
+            if (open < 0) {
+                Nested = false;
+            } else {
+                Closing[open] = i;
+                open = Enclosing[open];
+            }
+        }
+    }
+    Enclosing[length] = open;
 }
 
 bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                              TRiskyPiece& Group) const {
     constexpr int kMostLevels = 64;
-    if (!Nested) return false;
+    if (!Nested || Enclosing.empty()) return false;
     const std::int32_t depth = Depth[Start];
     std::int32_t open = Enclosing[Piece.Start];
     for (int level = 0; open >= 0 && Depth[open] > depth; ++level) {
@@ -405,6 +445,13 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
         if (canStart && canEnd) return false;
     }
     return true;
+}
+
+std::int32_t TTextIndex::FirstUnknownName(std::int32_t Start, std::int32_t End) const {
+    const auto name =
+        std::lower_bound(UnknownNames.begin(), UnknownNames.end(), Start,
+                         [](const TName& Name, std::int32_t At) { return Name.Start < At; });
+    return name != UnknownNames.end() && name->End <= End ? name->Start : -1;
 }
 
 }  // namespace quenmar::detail

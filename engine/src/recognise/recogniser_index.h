@@ -17,9 +17,9 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position);
 // visit only the positions where both pieces of a split could balance.
 class TOccurrences {
 public:
-    void Add(std::int32_t Position, std::int32_t Depth);
-    // Sorts the depth groups; call once after the last Add.
-    void Finish();
+    void Add(std::int32_t Position) { FAll.push_back(Position); }
+    // Groups the positions by their depth in Depth; call once after the last Add.
+    void Finish(const std::vector<std::int32_t>& Depth);
     // Forgets every position and keeps the storage.
     void Clear();
 
@@ -27,16 +27,22 @@ public:
     std::pair<const std::int32_t*, const std::int32_t*> Within(std::int32_t Low,
                                                                std::int32_t High) const;
     // The positions at Depth in [Low, High], in text order.
-    std::pair<const std::pair<std::int32_t, std::int32_t>*,
-              const std::pair<std::int32_t, std::int32_t>*>
-    AtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
+    std::pair<const std::int32_t*, const std::int32_t*> AtDepth(std::int32_t Depth,
+                                                                std::int32_t Low,
+                                                                std::int32_t High) const;
     // The first or last position at Depth in [Low, High], or -1.
     std::int32_t FirstAtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
     std::int32_t LastAtDepth(std::int32_t Depth, std::int32_t Low, std::int32_t High) const;
 
 private:
+    // The positions at Depth, in text order.
+    std::pair<const std::int32_t*, const std::int32_t*> Group(std::int32_t Depth) const;
+
     std::vector<std::int32_t> FAll;
-    std::vector<std::pair<std::int32_t, std::int32_t>> FByDepth;  // (depth, position)
+    // The positions ordered by depth, then by position, where they stand at more than one depth;
+    // FGroups[d - FLowest] is where depth d's begin. Where all share one depth, FAll serves.
+    std::vector<std::int32_t> FByDepth, FGroups;
+    std::int32_t FLowest = 0, FHighest = -1;
 };
 
 // The places where a search may cut a piece in two, at the piece's own bracket depth, as bits;
@@ -89,12 +95,24 @@ struct TTextIndex {
     std::vector<bool> NoTermEndsBefore;
 
     // Enclosing[i]: the innermost "(" before position i still open there, or -1; Closing[i]: for a
-    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened.
+    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened. Made only
+    // where a text with brackets holds a risky piece, else empty.
     std::vector<std::int32_t> Enclosing, Closing;
     bool Nested = true;
 
     // The risky pieces, by start.
     std::vector<TRiskyPiece> RiskyPieces;
+
+    // Runs of a name that no table knows and no reader takes for a literal, standing between
+    // operators, brackets, commas and the ends of the text, by start; the recogniser fills it
+    // (TRecogniser::FindUnknownNames). Every piece the search cuts holds such a run whole or not
+    // at all, no piece that holds one is a term, and no literal reading of such a piece raises.
+    struct TName {
+        std::int32_t Start, End;
+    };
+    std::vector<TName> UnknownNames;
+    // The start of the first unknown name inside [Start, End), or -1.
+    std::int32_t FirstUnknownName(std::int32_t Start, std::int32_t End) const;
     // More risky pieces inside a piece than this count as within reach.
     static constexpr int kMostPieces = 8;
 

@@ -89,8 +89,9 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
     FTerms.reserve(marks);
     FItems.reserve(marks + 1);
     FLength = static_cast<std::int32_t>(Text.size());
-    FWhole = !Text.empty() && ReadText();
-    FValid = FWhole;
+    FSawOpaque = false;
+    FValid = !Text.empty() && ReadText();
+    FWhole = FValid && !FSawOpaque;
     if (!FValid) {
         // The text up to its last sum or difference before the first thing the pass cannot read
         // is read alone: its terms are pieces of the text, answered the same wherever they stand.
@@ -144,20 +145,22 @@ void TLinearPass::Index() {
 }
 
 TLinearPass::TItem TLinearPass::Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1,
-                                    TRange Out2, TStepKind Kind) {
-    FTerms.push_back({Start, End, Out1, Out2, Row, Kind});
-    return {Start, End, {Start, End}};
+                                    TRange Out2, TStepKind Kind, bool Opaque) {
+    if (!Opaque) FTerms.push_back({Start, End, Out1, Out2, Row, Kind});
+    return {Start, End, {Start, End}, 0, false, Opaque};
 }
 
 TLinearPass::TItem TLinearPass::Combine(const TItem& Left, const TItem& Right, TRow Row) {
-    return Add(Row, Left.Start, Right.End, Left.Out, Right.Out);
+    return Add(Row, Left.Start, Right.End, Left.Out, Right.Out, skVariable,
+               Left.Opaque || Right.Opaque);
 }
 
-// A name or literal with no operator in it: a variable, or a literal that reads without a fault.
+// A name or literal with no operator in it: a variable, or a literal that reads without a fault;
+// else, an unknown name or a literal that raises, an opaque atom.
 bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) const {
     if (Start >= End) return false;
     const std::string_view text = FText.substr(Start, End - Start);
-    Item = {Start, End, {Start, End}, 0, true};
+    Item = {Start, End, {Start, End}, 0, true, false};
     // "1E" before a sign may be the start of a literal such as "1E-5": the sign is then no
     // operator, and which it is only the search can tell.
     if (FText[End - 1] == 'E' && End < std::int32_t(FText.size()) && End != FOperatorSign &&
@@ -165,14 +168,17 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
         return false;
     // A run of digits reads as a number under both readers and cannot overflow.
     if (text.size() < 300 && IsDigits(text)) return true;
-    if (!MayBeNumber(text)) return FVariables->FindUpper(text) != nullptr;
-    try {
-        double value;
-        if (ReadNumber(text, FPascal, FSeparator, value)) return true;
-    } catch (const Exception&) {
-        return false;  // a literal that raises: the search decides when
+    if (MayBeNumber(text)) {
+        try {
+            double value;
+            if (ReadNumber(text, FPascal, FSeparator, value)) return true;
+        } catch (const Exception&) {
+            Item.Opaque = true;  // a literal that raises: the search decides when
+            return true;
+        }
     }
-    return FVariables->FindUpper(text) != nullptr;
+    Item.Opaque = FVariables->FindUpper(text) == nullptr;
+    return true;
 }
 
 namespace {
@@ -269,14 +275,21 @@ bool TLinearPass::ReadText() {
             // Row P reads a literal exponent first, and its value chooses the kind.
             TStepKind kind = skPower;
             double value;
-            if (item.Atom && ReadNumber(FText.substr(item.Start, item.End - item.Start), FPascal,
-                                        FSeparator, value)) {
-                if (!FitsInt32(value)) return false;
-                kind = PowerKindOf(value);
+            bool opaque = pending.Base.Opaque || item.Opaque;
+            if (item.Atom && !item.Opaque &&
+                ReadNumber(FText.substr(item.Start, item.End - item.Start), FPascal, FSeparator,
+                           value)) {
+                // An exponent beyond 32 bits raises when row P reads it.
+                if (FitsInt32(value))
+                    kind = PowerKindOf(value);
+                else
+                    opaque = true;
             }
-            item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind);
+            item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind, opaque);
         }
-        if (pending.Minus >= 0) item = Add(kG, pending.Minus, item.End, item.Out, {});
+        if (pending.Minus >= 0)
+            item = Add(kG, pending.Minus, item.End, item.Out, {}, skVariable, item.Opaque);
+        FSawOpaque |= item.Opaque;
         item.Operator = pending.Operator;
         FItems.push_back(item);
         pending = {};
@@ -327,8 +340,17 @@ bool TLinearPass::ReadText() {
             // The run's pieces between the words DIV and MOD.
             std::int32_t pieceStart = at;
             for (std::int32_t i = at; i <= runEnd; ++i) {
-                const char word = i < runEnd ? OperatorWordAt(i) : 0;
-                if (word == '?') return false;
+                char word = i < runEnd ? OperatorWordAt(i) : 0;
+                // A word that may belong to a name: the rest of the run is one opaque atom, as
+                // the search may read it in more than one way; a call's name is the search's.
+                bool wordInName = false;
+                if (word == '?') {
+                    if (pending.Sign >= 0 || (runEnd < length && FText[runEnd] == '('))
+                        return false;
+                    wordInName = true;
+                    word = 0;
+                    i = runEnd;
+                }
                 if (!word && i < runEnd) continue;
                 const std::int32_t pieceEnd = i;
                 if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
@@ -352,7 +374,8 @@ bool TLinearPass::ReadText() {
                 } else if (pending.Minus >= 0 && !pending.HasBase &&
                            !(pieceEnd < length && FText[pieceEnd] == '^')) {
                     // Row N before row G: "-" and the literal after it may read as one literal.
-                    if (ReadAtom(pending.Minus, pieceEnd, item)) {  // no name starts with "-"
+                    if (ReadAtom(pending.Minus, pieceEnd, item) &&
+                        !item.Opaque) {  // no name starts with "-"
                         pending.Minus = -1;
                     } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
                         return false;
@@ -360,6 +383,7 @@ bool TLinearPass::ReadText() {
                 } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
                     return false;
                 }
+                if (wordInName) item.Opaque = true;
                 bool operand = false;
                 if (!finish(item, operand)) return false;
                 if (pieceEnd == runEnd) {
@@ -412,19 +436,20 @@ bool TLinearPass::ReadText() {
         const std::int32_t end = at + 1;
         TItem item;
         if (open.NameStart < 0) {
-            item = Add(kB, open.Bracket, end, inner.Out, {});
+            item = Add(kB, open.Bracket, end, inner.Out, {}, skVariable, inner.Opaque);
             item.Out = inner.Out;
         } else {
             const std::string_view name =
                 FText.substr(open.NameStart, open.Bracket - open.NameStart);
             if (open.Comma < 0) {
                 if (!FFunctions1->FindUpper(name)) return false;
-                item = Add(kC1, open.NameStart, end, inner.Out, {});
+                item = Add(kC1, open.NameStart, end, inner.Out, {}, skVariable, inner.Opaque);
             } else {
                 if (!FFunctions2->FindUpper(name)) return false;
                 const TItem first = FItems.back();
                 FItems.pop_back();
-                item = Add(kC2, open.NameStart, end, first.Out, inner.Out);
+                item = Add(kC2, open.NameStart, end, first.Out, inner.Out, skVariable,
+                           first.Opaque || inner.Opaque);
             }
         }
         pending = open.Before;

@@ -31,11 +31,13 @@ TStepKind PowerKindOf(double Exponent);
 //     name, a literal, a bracketed term or a call. A "-" with the literal after it reads as one
 //     negative literal (row N comes before G).
 // A "-" after an operator is the sign of the literal after it, which is then one literal (row
-// N), but not before a "^". Anything else - unknown names, another sign after an
-// operator, a DIV or MOD that a name holding it covers, a name or literal that ends in an "E"
-// before a sign (but for a literal such as "1E-5" under the fixed-dot reader), a "^" chain,
-// a fault - and the pass gives up, leaving every question to the search (or reads alone the start
-// of the text before it, see Run).
+// N), but not before a "^". An unknown name, or a literal or exponent that raises, is read as an
+// opaque atom: every term that holds one is left to the search, and the terms around it are those
+// of the text with a known name in its place, since a term's class and split depend on its own
+// text alone. Anything else - another sign after an operator, a DIV or MOD that a name holding it
+// covers, a name or literal that ends in an "E" before a sign (but for a literal such as "1E-5"
+// under the fixed-dot reader), a "^" chain - and the pass gives up, leaving every question to the
+// search (or reads alone the start of the text before it, see Run).
 class TLinearPass {
 public:
     // The classes of terms the pass records: rows G, S, D, M, I, R, Q, P, C1, C2 and B.
@@ -50,8 +52,9 @@ public:
         TStepKind Kind;
     };
 
-    // Reads Text; false when it is not plain, and then Find answers only the terms of the text
-    // before the sum or difference ahead of the first thing the pass cannot read.
+    // Reads Text; false when it is not plain, and then Find answers only the terms that hold no
+    // opaque atom, of the whole text or, where the pass cannot read it, of the text before the
+    // sum or difference ahead of the first thing it cannot read.
     // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs. A DIV or
     // MOD that may belong to one of them where it stands makes the text not plain; every other is
     // an operator. A reading that met none of them met none of those names either, since each
@@ -60,7 +63,7 @@ public:
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
              bool PascalNumberformat, char Separator,
              const std::vector<std::string_view>& NamesHoldingWords);
-    // Whether Run, refused the whole text, read a start of it.
+    // Whether Run, refused the whole text, read it with opaque atoms or read a start of it.
     bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
     const TTerm* Find(std::int32_t Start, std::int32_t End) const;
@@ -71,9 +74,10 @@ private:
     // A piece on the way: a primary, power or negation, or a term made of them.
     struct TItem {
         std::int32_t Start, End;
-        TRange Out;         // stripped
-        char Operator = 0;  // the operator before it in its context, 0 for the first
-        bool Atom = false;  // a name or a literal
+        TRange Out;           // stripped
+        char Operator = 0;    // the operator before it in its context, 0 for the first
+        bool Atom = false;    // a name or a literal
+        bool Opaque = false;  // it holds an unknown name or a literal that raises
     };
     // What waits for the next primary: the operator before it, a "-" before it (row G or a
     // negative literal), and a base when it is an exponent (row P).
@@ -115,8 +119,9 @@ private:
     TItem Combine(const TItem& Left, const TItem& Right, TRow Row);
     // Folds FItems[From, To) to the right into FItems[From] by Row (rows S and M).
     void FoldRight(std::size_t From, std::size_t To, TRow Row);
+    // Records the term, unless it is Opaque; returns it as an item.
     TItem Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1, TRange Out2,
-              TStepKind Kind = skVariable);
+              TStepKind Kind = skVariable, bool Opaque = false);
     void Index();
     static std::uint64_t Key(std::int32_t Start, std::int32_t End) {
         return (std::uint64_t(std::uint32_t(Start)) << 32) | std::uint32_t(End);
@@ -132,7 +137,8 @@ private:
     bool FPascal = true;
     char FSeparator = '.';
     const std::vector<std::string_view>* FNamesHoldingWords = nullptr;
-    bool FWhole = false;  // the whole text was read
+    bool FWhole = false;  // the whole text was read, and it holds no opaque atom
+    bool FSawOpaque = false;
     bool FValid = false;  // the whole text or a start of it was read
     std::int32_t FLength = 0, FStop = 0;
     // The sign SignIsOperator last found a binary operator, after the run being read.

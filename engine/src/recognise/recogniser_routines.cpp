@@ -225,8 +225,60 @@ TOutcome TRecogniser::ComputeNegation(std::int32_t Start, std::int32_t End, bool
     return outcome;
 }
 
+// Rows S and M over operands that are names or literals, "1+2+..." or "1*2*...": the search
+// accepts the operand before the first "+" and asks cSumRight of the rest, which - holding a
+// binary "+", so no name, literal or bracketed term - asks row S of it in turn; the same with "*",
+// cFactorRight and row M. The walk follows such a chain without recursing, down to the first rest
+// it cannot pass, and asks that as the search does. Its yes, or the fault it raises, is the answer
+// of the whole chain; after a no the search takes the chain itself.
+bool TRecogniser::WalkChain(TRoutine Routine, std::int32_t Start, std::int32_t End,
+                            TOutcome& Outcome) {
+    const bool sum = Routine == rSum;
+    const auto [first, last] = (sum ? FIndex.Plus : FIndex.Times).Within(Start, End);
+    std::int32_t at = Start, firstSplit = -1, levels = 0;
+    for (const std::int32_t* split = first; split != last; ++split, ++levels) {
+        if (*split == at || *split >= End - 1 || !FIndex.Balanced(*split + 1, End) ||
+            !FIndex.Quiet(at, *split))
+            break;
+        bool atom = true;
+        for (std::int32_t i = at; atom && i < *split; ++i)
+            atom = std::string_view("+-*/^(),").find(FText[i]) == std::string_view::npos;
+        if (!atom) break;
+        // Beyond the first split, the rest [at, End) is a cSumRight or cFactorRight: no literal
+        // reads it when its first "+" is binary (a "*" always is), nor does reading it raise
+        // unless it is a risky piece itself.
+        if (levels > 0) {
+            if (sum &&
+                FIndex.BinaryPlus.FirstAtDepth(FIndex.Depth[*split], *split, *split) != *split)
+                break;
+            const auto risky = std::lower_bound(
+                FIndex.RiskyPieces.begin(), FIndex.RiskyPieces.end(), at,
+                [](const TRiskyPiece& Piece, std::int32_t At) { return Piece.Start < At; });
+            if (risky != FIndex.RiskyPieces.end() && risky->Start == at && risky->End == End) break;
+        }
+        double value;
+        const std::string_view operand = Piece({at, *split});
+        if (!FindVariable(operand) && !ReadNumber(operand, value)) break;
+        if (levels == 0) firstSplit = *split;
+        at = *split + 1;
+    }
+    if (levels == 0) return false;
+    const TOutcome rest = Ask(sum ? cSumRight : cFactorRight, at, End, false);
+    if (FUnwinding || !rest.Yes) return false;
+    Outcome = {true,
+               skVariable,
+               {Start, firstSplit},
+               levels == 1 ? rest.Out1 : TRange{firstSplit + 1, End}};
+    return true;
+}
+
 TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End,
                                    bool Top) {
+    if ((Routine == rSum || Routine == rProduct) && !Top && FShortcuts) {
+        TOutcome chain;
+        if (WalkChain(Routine, Start, End, chain)) return chain;
+        if (FUnwinding) return {};
+    }
     const TSplitRule& rule = SplitRuleOf(Routine);
     const TOccurrences& positions = FIndex.*rule.Positions;
     const std::int32_t width = rule.Width;
@@ -299,7 +351,7 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
     }
     const auto [first, last] = positions.AtDepth(depth, low, high);
     for (const auto* at = first; at != last; ++at)
-        if (attempt(at->second) != kNext) break;
+        if (attempt(*at) != kNext) break;
     return outcome;
 }
 
@@ -375,7 +427,7 @@ TOutcome TRecogniser::ComputeSplitArguments(std::int32_t Start, std::int32_t End
     if (!FIndex.Balanced(Start, End)) return outcome;
     const auto [first, last] = FIndex.Comma.AtDepth(FIndex.Depth[Start], Start, End - 1);
     for (const auto* at = first; at != last; ++at)
-        if (attempt(at->second) != kNext) break;
+        if (attempt(*at) != kNext) break;
     return outcome;
 }
 

@@ -15,12 +15,15 @@ TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End
 // routine answers no at once.
 TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t End) {
     if (FUnwinding) return {};
+    // The shortcuts first: they cost a few look-ups in sorted lists where the linear pass's table
+    // costs a miss in a large one, and they only refuse what the pass would refuse too.
+    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
+    if (HoldsUnknownName(Routine, Start, End)) return {};
     if (FLinear) {
         TOutcome known;
         const TKnown answer = Known(Routine, Start, End, known);
         if (answer != TKnown::kUnknown) return known;
     }
-    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
     const std::uint64_t key = TOutcomeMemo::Key(Routine, Start, End);
     if (const TOutcome* known = FMemo.Find(key)) return *known;
     if (FInProgress.size() >= FMaxNesting) {
@@ -179,6 +182,16 @@ std::uint16_t TRecogniser::CutsOf(TRoutine Routine) {
 bool TRecogniser::Shortcuts(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
     return FShortcuts &&
            (FIndex.Quiet(Start, End) || FIndex.RiskOutOfReach(Start, End, CutsOf(Routine)));
+}
+
+// Every routine asks the left piece of a split first and the right one only once the left is
+// accepted, and a piece holding an unknown name is never accepted. So a search of a piece holding
+// one asks only pieces that hold it or lie before it: where those hold no literal that raises, or
+// the shortcuts find none in reach, it refuses without reading one.
+bool TRecogniser::HoldsUnknownName(TRoutine Routine, std::int32_t Start, std::int32_t End) const {
+    if (!FShortcuts) return false;
+    const std::int32_t name = FIndex.FirstUnknownName(Start, End);
+    return name >= 0 && (FIndex.Quiet(Start, name) || Shortcuts(Routine, Start, End));
 }
 
 bool TRecogniser::ArgumentShortcuts(std::int32_t Start, std::int32_t End) const {
