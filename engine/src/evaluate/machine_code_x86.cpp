@@ -48,8 +48,18 @@ enum TConstant : int {
     kInfinity,
     kTrigonometricBound,
     kBelowOne,
-    kConstantCount
+    kOneBit,
+    kSignAndExponentMask,
+    kPowerThreshold2,  // to kPowerThreshold2 + 6 for x^8
+    kConstantCount = kPowerThreshold2 + 7
 };
+
+// Subtracted from the bits of a power of two 2^E, gives 2^(E-53) (1 - (N - 1) 2^-10 - 2^-12): half
+// a last place of a double in binade E less the share ExactPower's test keeps for the routine's
+// error.
+constexpr std::uint64_t PowerThresholdBits(int N) {
+    return (53ull << 52) + (static_cast<std::uint64_t>(N - 1) << 43) + (1ull << 41);
+}
 
 constexpr std::uint64_t kConstantBits[kConstantCount] = {
     kMagnitudeMask,
@@ -61,6 +71,15 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(__builtin_huge_val()),
     std::bit_cast<std::uint64_t>(kTrigonometricLimit),
     std::bit_cast<std::uint64_t>(1 - 0x1p-53),
+    1,
+    ~kSignificandMask,
+    PowerThresholdBits(2),
+    PowerThresholdBits(3),
+    PowerThresholdBits(4),
+    PowerThresholdBits(5),
+    PowerThresholdBits(6),
+    PowerThresholdBits(7),
+    PowerThresholdBits(8),
 };
 
 // A run of steps has at most this many results, each kept in its own register until the run's
@@ -95,9 +114,27 @@ const TLibraryCall kLibraryCalls[] = {
     {StepLog10, Log10, TGuard::Positive},  {StepLog2, Log2, TGuard::Positive},
 };
 
-// Integral powers up to this exponent run on the x87 unit: with a finite double base no
+// Integral powers up to this exponent have code of their own: from 2 on in SSE registers with an
+// exactness test (ExactPower), the others on the x87 unit, where with a finite double base no
 // intermediate can leave the extended range, so the only fault is in the final store.
 constexpr double kLargestInlineExponent = 8;
+
+// The exponent of a power step that ExactPower computes, or 0 for one that runs on the x87 unit.
+int ExactPowerExponent(const TCalcStep& Step) {
+    switch (Step.Kind) {
+        case skCube:
+            return 3;
+        case skFourthPower:
+            return 4;
+        case skIntPower: {
+            const double n = *Step.Arg2;
+            return n == std::trunc(n) && n >= 2 && n <= kLargestInlineExponent ? static_cast<int>(n)
+                                                                               : 0;
+        }
+        default:
+            return 0;
+    }
+}
 
 struct TErrorFlag : asmjit::ErrorHandler {
     bool Failed = false;
@@ -236,6 +273,29 @@ private:
             default:
                 return false;
         }
+    }
+
+    // Whether Cell is a number literal's: one of the block's own cells that no step writes. Its
+    // value is then fixed for the life of the code.
+    bool ConstantCell(const double* Cell) const {
+        const double* cells = block.Cells.get();
+        if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return false;
+        for (std::size_t i = 0; i < block.Count; ++i)
+            if (block.Steps[i].Dest == Cell && block.Steps[i].Kind > skConstant) return false;
+        return true;
+    }
+
+    // A product with a literal factor of at most 11 significant bits (2, 0.375, 1.5, 10) has at
+    // most 64 bits, so the routine's extended product is exact and rounds to double once, as the
+    // double product does, subnormal results included: only a result that is not finite needs
+    // the routine, which decides its fault.
+    bool ShortFactor(const TCalcStep& Step) const {
+        for (const double* cell : {Step.Arg1, Step.Arg2}) {
+            if (!ConstantCell(cell)) continue;
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(*cell);
+            if (std::isfinite(*cell) && (bits & ((1ull << 42) - 1)) == 0) return true;
+        }
+        return false;
     }
 
     // The register of a result of the current run, or nullptr-like -1.
@@ -423,6 +483,12 @@ private:
                 const x86::Xmm second =
                     step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
                 a.vmulsd(r, first, second);
+                if (ShortFactor(step)) {
+                    a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
+                    a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);  // less, ordered
+                    Accumulate(x86::xmm0);
+                    break;
+                }
                 a.vmovapd(x86::xmm0, r);
                 a.vfmsub231sd(x86::xmm0, first, second);
                 a.vandpd(x86::xmm3, r, Packed(kExponentMask));
@@ -469,6 +535,13 @@ private:
             case skCube:
             case skFourthPower:
             case skIntPower: {
+                if (const int exact = ExactPowerExponent(step)) {
+                    const TPowerTest test =
+                        ExactPower(Operand(step.Arg1, x86::xmm1, x86::r9), exact, r,
+                                   {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
+                    ErrorBelowMask(test.error, test.threshold);
+                    break;
+                }
                 const int n = step.Kind == skCube          ? 3
                               : step.Kind == skFourthPower ? 4
                                                            : static_cast<int>(*step.Arg2);
@@ -708,6 +781,100 @@ private:
         }
     }
 
+    // x^N for 2 <= N <= 8 in SSE registers, with what its test needs. The powers of the binary
+    // method are carried as pairs h + l, l the error of h that the fused multiply-add gives (and
+    // the error terms of the pair before), and the last product rounds h h' + c once: Result is
+    // x^N correctly rounded unless x^N lies within about 2^-100 of its size from a midpoint. The
+    // routine's products at 64 bits stay within (N - 1) 2^-64 |x^N| of x^N, so when Error (x^N -
+    // Result but for terms near 2^-100 of it) keeps away from the midpoints beside Result by more
+    // than that, the routine rounds to Result too. Threshold is the distance to the nearer
+    // midpoint, half the last place or a quarter below a power of two, less a share of it that
+    // covers the routine's error, (N - 1) 2^-10 of it (x^N below 2^(E+1) when Result is in binade
+    // E, and no more than 2^E when Result is 2^E), and the neglected terms, 2^-12 of it. X is
+    // only read; Pool holds four scratch registers.
+    struct TPowerTest {
+        x86::Xmm error, threshold;
+    };
+    TPowerTest ExactPower(const x86::Xmm& X, int N, const x86::Xmm& Result,
+                          std::initializer_list<x86::Xmm> Pool) {
+        std::vector<x86::Xmm> free(Pool);
+        const auto take = [&free] {
+            const x86::Xmm reg = free.back();
+            free.pop_back();
+            return reg;
+        };
+        x86::Xmm h = X, l;
+        bool hasLow = false;
+        const int top = 31 - __builtin_clz(static_cast<unsigned>(N));
+        // The binary method from the top: square, and multiply by x where the bit is set.
+        std::vector<bool> squares;
+        for (int bit = top - 1; bit >= 0; --bit) {
+            squares.push_back(true);
+            if ((N >> bit) & 1) squares.push_back(false);
+        }
+        for (std::size_t i = 0; i + 1 < squares.size(); ++i) {
+            const x86::Xmm other = squares[i] ? h : X;
+            const x86::Xmm high = take(), low = take();
+            a.vmulsd(high, h, other);
+            a.vmovapd(low, high);
+            a.vfmsub231sd(low, h, other);  // the exact error of h times other
+            if (hasLow) {
+                if (squares[i]) {
+                    a.vaddsd(l, l, l);
+                    a.vfmadd231sd(low, h, l);  // (h + l)^2 less l^2
+                } else {
+                    a.vfmadd231sd(low, l, X);
+                }
+                free.push_back(l);
+            }
+            if (h != X) free.push_back(h);
+            h = high;
+            l = low;
+            hasLow = true;
+        }
+        const x86::Xmm other = squares.back() ? h : X;
+        const x86::Xmm error = take();
+        if (hasLow) {
+            // c = the cross terms, added inside the last rounding and to the error.
+            if (squares.back()) {
+                a.vaddsd(l, l, l);
+                a.vmulsd(l, h, l);
+            } else {
+                a.vmulsd(l, l, X);
+            }
+            a.vmovapd(Result, l);
+            a.vfmadd231sd(Result, h, other);
+            a.vmovapd(error, Result);
+            a.vfmsub231sd(error, h, other);
+            a.vaddsd(error, error, l);
+        } else {
+            a.vmulsd(Result, h, other);
+            a.vmovapd(error, Result);
+            a.vfmsub231sd(error, h, other);
+        }
+        // The threshold on the integer side: the binade of the double below |Result|, 2^-53 of
+        // it, less the routine's share. A zero Result keeps the sign of its predecessor's bits and
+        // gives a negative threshold, as the smallest normal ones do; so does a subnormal one.
+        const x86::Xmm threshold = hasLow ? l : take();
+        a.vandpd(threshold, Result, Packed(kAbsoluteMask));
+        a.vpsubq(threshold, threshold, Packed(kOneBit));
+        a.vpand(threshold, threshold, Packed(kSignAndExponentMask));
+        a.vpsubq(threshold, threshold, Packed(static_cast<TConstant>(kPowerThreshold2 + N - 2)));
+        return {error, threshold};
+    }
+
+    // ExactPower for step Index in the careful copy: to its routine unless the test passes.
+    void EmitExactPower(std::size_t Index, int N) {
+        Load(Index, block.Steps[Index].Arg1, x86::xmm1, x86::r9);
+        const TPowerTest test =
+            ExactPower(x86::xmm1, N, x86::xmm0, {x86::xmm2, x86::xmm3, x86::xmm4, x86::xmm5});
+        a.vandpd(test.error, test.error, Packed(kAbsoluteMask));
+        a.vaddsd(test.error, test.error, Scalar(kSmallest));
+        a.vucomisd(test.threshold, test.error);
+        FallBackIf(x86::CondCode::kBE, Index);
+        Store(Index);
+    }
+
     void EmitExtendedPower(std::size_t Index, int N) {
         ExtendedPower(Cell(block.Steps[Index].Arg1, x86::r9), N);
         RoundAndStore(Index);
@@ -814,7 +981,10 @@ private:
             case skMultiply:
                 EmitBinary(Index);
                 a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
-                ProductTest(Index, x86::xmm2);
+                if (ShortFactor(step))
+                    FiniteTest(Index);
+                else
+                    ProductTest(Index, x86::xmm2);
                 Store(Index);
                 return;
             case skSquare:
@@ -830,21 +1000,16 @@ private:
                 Store(Index);
                 return;
             case skCube:
-                a.fld(Cell(step.Arg1, x86::r9));
-                a.fld(x86::st0);
-                a.fmul(x86::st0, x86::st0);
-                a.fmulp(x86::st1);
-                RoundAndStore(Index);
-                return;
             case skFourthPower:
-                a.fld(Cell(step.Arg1, x86::r9));
-                a.fmul(x86::st0, x86::st0);
-                a.fmul(x86::st0, x86::st0);
-                RoundAndStore(Index);
+                EmitExactPower(Index, ExactPowerExponent(step));
                 return;
             case skIntPower: {
                 // The exponent is the literal's constant cell, so its value is known now.
                 const double n = *step.Arg2;
+                if (const int exact = ExactPowerExponent(step)) {
+                    EmitExactPower(Index, exact);
+                    return;
+                }
                 if (n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent) {
                     EmitExtendedPower(Index, static_cast<int>(n));
                     return;
