@@ -97,15 +97,12 @@ struct TLibraryCall {
     TGuard Guard;
 };
 
-double Sin(double X) { return std::sin(X); }
-double Cos(double X) { return std::cos(X); }
-double Tan(double X) { return std::tan(X); }
-double ArcTan(double X) { return std::atan(X); }
-double Exp(double X) { return std::exp(X); }
-double Ln(double X) { return std::log(X); }
-double Log10(double X) { return std::log10(X); }
-double Log2(double X) { return std::log2(X); }
-double Pow(double X, double Y) { return std::pow(X, Y); }
+// The library's own entry points, so that a call goes straight to them.
+using TUnary = double (*)(double);
+const TUnary Sin = std::sin, Cos = std::cos, Tan = std::tan, ArcTan = std::atan, Exp = std::exp,
+             Ln = std::log, Log10 = std::log10, Log2 = std::log2;
+using TBinary = double (*)(double, double);
+const TBinary Pow = std::pow;
 
 const TLibraryCall kLibraryCalls[] = {
     {StepSin, Sin, TGuard::Trigonometric}, {StepCos, Cos, TGuard::Trigonometric},
@@ -937,17 +934,24 @@ private:
 
     // TRealPower: a finite positive base, an exponent with a fraction, a finite result.
     void EmitRealPower(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        // A literal exponent with a fraction passes the exponent's tests once, here.
+        const double exponent = *step.Arg2;
+        const bool fractionLiteral =
+            ConstantCell(step.Arg2) && std::isfinite(exponent) && exponent != std::trunc(exponent);
         EmitBinary(Index);
         a.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
         a.vucomisd(x86::xmm1, x86::xmm3);
         FallBackIf(x86::CondCode::kBE, Index);
         a.vucomisd(x86::xmm1, Scalar(kInfinity));
         FallBackIf(x86::CondCode::kAE, Index);
-        a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
-        a.vucomisd(x86::xmm2, x86::xmm3);
-        // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN, whose
-        // library power would be a NaN that the routine's result test refuses.
-        FallBackIf(x86::CondCode::kE, Index);
+        if (!fractionLiteral) {
+            a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
+            a.vucomisd(x86::xmm2, x86::xmm3);
+            // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN,
+            // whose library power would be a NaN that the routine's result test refuses.
+            FallBackIf(x86::CondCode::kE, Index);
+        }
         if (options.FailTests) a.jmp(fallbacks[Index]);
         a.vmovapd(x86::xmm0, x86::xmm1);
         a.vmovapd(x86::xmm1, x86::xmm2);
