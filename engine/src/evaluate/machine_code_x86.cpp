@@ -50,6 +50,7 @@ enum TConstant : int {
     kBelowOne,
     kOneBit,
     kSignAndExponentMask,
+    kProductThreshold,
     kPowerThreshold2,  // to kPowerThreshold2 + 6 for x^8
     kConstantCount = kPowerThreshold2 + 7
 };
@@ -73,6 +74,7 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(1 - 0x1p-53),
     1,
     ~kSignificandMask,
+    (53ull << 52) + (1ull << 42),
     PowerThresholdBits(2),
     PowerThresholdBits(3),
     PowerThresholdBits(4),
@@ -339,6 +341,14 @@ private:
         Accumulate(Error);
     }
 
+    // |Error| < Threshold as a mask, false for a NaN: for thresholds that turn negative where
+    // they could not be trusted.
+    void BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
+        a.vandpd(Error, Error, Packed(kAbsoluteMask));
+        a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
+        Accumulate(Error);
+    }
+
     // A finite double in memory, tested on its bits: doubled, below the doubled infinity.
     void FiniteCheck(const x86::Mem& Value) {
         a.mov(x86::rax, Value);
@@ -486,24 +496,42 @@ private:
                     Accumulate(x86::xmm0);
                     break;
                 }
-                a.vmovapd(x86::xmm0, r);
-                a.vfmsub231sd(x86::xmm0, first, second);
+                // The exact error, in an operand's scratch register where there is one.
+                x86::Xmm error = x86::xmm0;
+                if (first.id() == 1) {
+                    a.vfmsub213sd(x86::xmm1, second, r);
+                    error = x86::xmm1;
+                } else if (second.id() == 2) {
+                    a.vfmsub213sd(x86::xmm2, first, r);
+                    error = x86::xmm2;
+                } else {
+                    a.vmovapd(x86::xmm0, r);
+                    a.vfmsub231sd(x86::xmm0, first, second);
+                }
+                // FusedProductIsExact's window, 2^-53 (1 - 2^-11) of r's binade, on the integer
+                // side; below 2^-969 it turns negative and fails, where the floor of ErrorBelow
+                // would.
                 a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
-                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                a.vpsubq(x86::xmm3, x86::xmm3, Packed(kProductThreshold));
+                BelowMask(error, x86::xmm3);
                 break;
             }
             case skDivide: {
                 const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
                 const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
                 a.vdivsd(r, first, second);
-                a.vmovapd(x86::xmm0, first);
-                a.vfnmadd231sd(x86::xmm0, r, second);
+                // The remainder, in the dividend's scratch register where it has one.
+                x86::Xmm remainder = x86::xmm0;
+                if (first.id() == 1)
+                    remainder = x86::xmm1;
+                else
+                    a.vmovapd(x86::xmm0, first);
+                a.vfnmadd231sd(remainder, r, second);
                 a.vandpd(x86::xmm3, r, Packed(kExponentMask));
                 a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
                 a.vandpd(x86::xmm4, second, Packed(kAbsoluteMask));
                 a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
-                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                ErrorBelowMask(remainder, x86::xmm3);
                 break;
             }
             case skFunction1: {
@@ -536,7 +564,7 @@ private:
                     const TPowerTest test =
                         ExactPower(Operand(step.Arg1, x86::xmm1, x86::r9), exact, r,
                                    {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
-                    ErrorBelowMask(test.error, test.threshold);
+                    BelowMask(test.error, test.threshold);
                     break;
                 }
                 const int n = step.Kind == skCube          ? 3
@@ -830,7 +858,7 @@ private:
             hasLow = true;
         }
         const x86::Xmm other = squares.back() ? h : X;
-        const x86::Xmm error = take();
+        x86::Xmm error = h;
         if (hasLow) {
             // c = the cross terms, added inside the last rounding and to the error.
             if (squares.back()) {
@@ -841,10 +869,10 @@ private:
             }
             a.vmovapd(Result, l);
             a.vfmadd231sd(Result, h, other);
-            a.vmovapd(error, Result);
-            a.vfmsub231sd(error, h, other);
-            a.vaddsd(error, error, l);
+            a.vfmsub213sd(h, other, Result);  // h is not read again
+            a.vaddsd(error, h, l);
         } else {
+            error = take();
             a.vmulsd(Result, h, other);
             a.vmovapd(error, Result);
             a.vfmsub231sd(error, h, other);
