@@ -145,7 +145,8 @@ public:
     TGenerator(x86::Assembler& Assembler, const TStepBlock& Block, TMachineCodeOptions Options)
         : a(Assembler), block(Block), options(Options) {}
 
-    void Generate() {
+    // Emits the code; returns the label of the entry that resumes at the step in rdi.
+    Label Generate() {
         base = block.Steps[0].Dest;
         ChooseSecondBase();
         constants = a.newLabel();
@@ -157,8 +158,6 @@ public:
         }
         const Label dispatch = a.newLabel();
         LoadBases();
-        a.test(x86::rdi, x86::rdi);
-        a.jnz(dispatch);
         // The first entry runs the steps in runs, each run's tests checked at once.
         for (std::size_t i = 0; i < block.Count; ++i) {
             if (Batched(i)) {
@@ -182,6 +181,7 @@ public:
         a.ret();
 
         a.bind(dispatch);
+        LoadBases();
         a.lea(x86::rax, x86::ptr(table));
         a.jmp(x86::ptr(x86::rax, x86::rdi, 3));
         for (std::size_t i = 0; i < block.Count; ++i) {
@@ -206,6 +206,7 @@ public:
         }
         a.bind(table);
         for (std::size_t i = 0; i < block.Count; ++i) a.embedLabel(i ? resumes[i] : bodies[0]);
+        return dispatch;
     }
 
 private:
@@ -1154,7 +1155,7 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         TErrorFlag errors;
         code.setErrorHandler(&errors);
         x86::Assembler assembler(&code);
-        TGenerator(assembler, Block, Options).Generate();
+        const Label resume = TGenerator(assembler, Block, Options).Generate();
         if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
             code.resolveUnresolvedLinks() != asmjit::kErrorOk)
             return nullptr;
@@ -1168,7 +1169,10 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
             ReleaseCode(executable);
             return nullptr;
         }
-        auto* result = new (std::nothrow) TMachineCode{reinterpret_cast<TMachineEntry>(executable)};
+        auto* result = new (std::nothrow)
+            TMachineCode{reinterpret_cast<TMachineStart>(executable),
+                         reinterpret_cast<TMachineEntry>(static_cast<char*>(executable) +
+                                                         code.labelOffsetFromBase(resume))};
         if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {
