@@ -1,18 +1,20 @@
 // x86-64 code for a block, written with the asmjit assembler. Each operator step does its double
 // operation in SSE registers and then the same exactness test as its evaluation routine (the
-// fused multiply-add forms of exact_double.h); the cubes, fourth powers and small integral powers
-// use the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store.
-// The functions without a fault on the arguments they take call the same library functions as
-// their evaluation routines. Everything else, and every failed test, returns to RunMachineCode
-// with the step's index; the code is re-entered at the next step through a jump table.
+// fused multiply-add forms of exact_double.h); a product with a short literal factor is exact at
+// 64 bits and only tested for a finite result. Integral powers from 2 to 8 are carried as
+// double-double pairs with a test of their own (ExactPower); the other small integral powers use
+// the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store. The
+// functions without a fault on the arguments they take call the same library functions as their
+// evaluation routines. Everything else, and every failed test, returns to RunMachineCode with the
+// step's index; the code is re-entered at the next step through a jump table.
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
 // their results in registers, and only when all their tests have passed are the results stored.
 // The tests of sums and x87 powers run on the integer unit, which the arithmetic leaves idle, each
-// with a branch that is almost never taken; products, quotients and roots keep theirs as masks,
-// checked by one branch at the run's end. A run whose test fails starts over at its first step in
-// the careful copy, where each step is tested on its own and leaves for its routine when its test
-// fails, and where the code is re-entered after a routine.
+// with a branch that is almost never taken; products, quotients, roots and the SSE powers keep
+// theirs as masks, checked by one branch at the run's end. A run whose test fails starts over at
+// its first step in the careful copy, where each step is tested on its own and leaves for its
+// routine when its test fails, and where the code is re-entered after a routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
