@@ -18,8 +18,9 @@
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
-// the cells are addressed, r9 to r11 the addresses of cells too far from both. A step's result cell
-// is written only when its test has passed, as the routines do.
+// the cells are addressed, r9 to r11 the addresses of cells too far from both, edi the exponent
+// field's place for BEXTR. A step's result cell is written only when its test has passed, as the
+// routines do.
 #include <asmjit/x86.h>
 
 #include <bit>
@@ -183,9 +184,10 @@ public:
         a.ret();
 
         a.bind(dispatch);
-        LoadBases();
         a.lea(x86::rax, x86::ptr(table));
-        a.jmp(x86::ptr(x86::rax, x86::rdi, 3));
+        a.mov(x86::rax, x86::ptr(x86::rax, x86::rdi, 3));
+        LoadBases();
+        a.jmp(x86::rax);
         for (std::size_t i = 0; i < block.Count; ++i) {
             a.bind(fallbacks[i]);
             a.mov(x86::eax, static_cast<std::uint32_t>(i));
@@ -215,6 +217,8 @@ private:
     x86::Assembler& a;
     const TStepBlock& block;
     TMachineCodeOptions options;
+    // BEXTR (BMI1) is there: edi then holds the exponent field's place for it.
+    const bool bitFields = __builtin_cpu_supports("bmi") != 0;
     const double* base = nullptr;
     // The variables usually live far from the steps' result cells (in the parser, while the
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
@@ -382,6 +386,22 @@ private:
             a.mov(Target, this->Cell(Cell, ScratchGp));
     }
 
+    // The exponent field of an operand in a general register: one bit-field extraction (with
+    // edi holding its field, bits 52 to 62) where the processor has it, else two shifts.
+    void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
+        const int held = RunRegisterOf(Cell);
+        if (!bitFields) {
+            OperandBits(Cell, Target, ScratchGp);
+            a.shl(Target, 1);
+            a.shr(Target, 53);
+        } else if (held >= 0) {
+            a.vmovq(Target, x86::xmm(held));
+            a.bextr(Target, Target, x86::rdi);
+        } else {
+            a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+        }
+    }
+
     // The first test of SumIsExact on the integer unit, which the operator steps leave idle:
     // the exponent fields within 10 of each other and the first at most 0x7F0. A sum passed this
     // way has at most 64 significant bits and cannot overflow, so both roundings give its bits;
@@ -400,12 +420,8 @@ private:
             tested.shared = true;
             return;
         }
-        OperandBits(Step.Arg1, x86::rax, x86::r9);
-        OperandBits(Step.Arg2, x86::rcx, x86::r10);
-        a.shl(x86::rax, 1);
-        a.shr(x86::rax, 53);
-        a.shl(x86::rcx, 1);
-        a.shr(x86::rcx, 53);
+        OperandExponent(Step.Arg1, x86::rax, x86::r9);
+        OperandExponent(Step.Arg2, x86::rcx, x86::r10);
         if (options.FailTests) {
             a.jmp(RunCareful());
             return;
@@ -634,6 +650,7 @@ private:
     void LoadBases() {
         a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
         if (secondBase) a.mov(x86::rsi, reinterpret_cast<std::uint64_t>(secondBase));
+        if (bitFields) a.mov(x86::edi, 52 | (11 << 8));
     }
 
     // A cell's operand: relative to r8 or rsi when near enough, else through Scratch.
