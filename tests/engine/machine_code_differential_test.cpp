@@ -375,6 +375,143 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
     std::printf("%ld readings at double-rounding cases compared\n", readings);
 }
 
+// Bases whose power x^N the routine's products at 64 bits round to other bits than x^N correctly
+// rounded, and bases whose x^N lies within 2^-5 of a last place from a midpoint while both agree:
+// the first kind the code must leave to the routine, the second lies at the edge of its window.
+// x^N is taken to 113 bits, close enough to tell either.
+std::vector<double> PowerRoundingCases(int N) {
+    std::mt19937_64 random(0x90E4u + static_cast<unsigned>(N));
+    std::vector<double> differing, nearMidpoint;
+    for (int attempt = 0;
+         attempt < 4'000'000 && (differing.size() < 12 || nearMidpoint.size() < 12); ++attempt) {
+        const double base = std::bit_cast<double>((random() >> 12) | 0x3FF0'0000'0000'0000) *
+                            ((random() & 1) ? 1 : -1);
+        __float128 exact = 1;
+        for (int i = 0; i < N; ++i) exact *= base;
+        const auto rounded = static_cast<double>(exact);
+        const auto distance = static_cast<double>(
+            (exact - rounded) / (std::nextafter(std::fabs(rounded), 1e300) - std::fabs(rounded)));
+        if (IntegerPower(base, N) != rounded) {
+            if (differing.size() < 12) differing.push_back(base);
+        } else if (std::fabs(std::fabs(distance) - 0.5) < 0x1p-5 && nearMidpoint.size() < 12) {
+            nearMidpoint.push_back(base);
+        }
+    }
+    differing.insert(differing.end(), nearMidpoint.begin(), nearMidpoint.end());
+    return differing;
+}
+
+// The powers computed in SSE registers, inside runs (the base a register of the run) and in the
+// careful copy, at the bases where the routine's bits differ from the correctly rounded power or
+// nearly do, scaled so that the power lands at both ends of the range, where the test's guards
+// decide, and beyond them.
+TEST(MachineCode, LeavesEveryPowerRoundingCaseToTheRoutines) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    static const int powerScales[] = {0,    60,   500,  1000, 1020,  1023,  1024, -400,
+                                      -906, -907, -960, -970, -1022, -1030, -1074};
+    long readings = 0, mismatches = 0;
+    for (int n = 3; n <= 8; ++n) {
+        const auto cases = PowerRoundingCases(n);
+        ASSERT_EQ(cases.size(), 24u) << n;
+        const std::string power = "^" + std::to_string(n);
+        for (const std::string& text :
+             {"x" + power, "(x*t)" + power + "+y", "y-x" + power + "*t"}) {
+            TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
+                failing(TMachineCodeUse::Off);
+            for (TMachineParser* parser : {&interpreted, &machine, &failing})
+                parser->SetExpression(text);
+            ASSERT_TRUE(machine.Compile({})) << text;
+            ASSERT_TRUE(failing.Compile({.FailTests = true})) << text;
+            for (double base : cases) {
+                for (int scale : powerScales) {
+                    for (double t : {1.0, 2.0}) {
+                        const double x = std::ldexp(base, scale / n);
+                        SetOperands({&interpreted, &machine, &failing}, x, 0.75, t);
+                        const TOutcome expected = Read(interpreted);
+                        for (TMachineParser* parser : {&machine, &failing}) {
+                            ++readings;
+                            const TOutcome actual = Read(*parser);
+                            if (actual == expected) continue;
+                            if (++mismatches <= 8)
+                                ADD_FAILURE() << text << " at " << Describe(*parser, actual)
+                                              << " instead of " << Describe(interpreted, expected);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings at power rounding cases compared\n", readings);
+}
+
+// Products by literals of few significant bits, which the code takes without an exactness test when
+// the product fits in 64 bits: operands whose product lies exactly on a midpoint (an odd last bit
+// times 1.5), operands whose extended product rounds to other bits than the double one (found by
+// search, for the literal of 12 bits, one too many), and the specials, scaled to both ends of the
+// range and beyond.
+TEST(MachineCode, TakesProductsByShortLiteralsAsTheRoutineDoes) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    struct TLiteral {
+        const char* text;
+        double value;
+    };
+    static const TLiteral literals[] = {{"0.375", 0.375},
+                                        {"1.5", 1.5},
+                                        {"10", 10},
+                                        {"1.9990234375", 0x1.ffcp0},   // 11 significant bits
+                                        {"1.99951171875", 0x1.ffep0},  // 12
+                                        {"0.1", 0.1},
+                                        {"0", 0}};
+    static const int scales[] = {0, 1000, 1022, 1023, -1000, -1022, -1060, -1074};
+    std::mt19937_64 random(0x5407u);
+    long readings = 0, mismatches = 0, differing = 0;
+    for (const TLiteral& literal : literals) {
+        std::vector<double> operands;
+        for (int attempt = 0; attempt < 2'000'000 && operands.size() < 24; ++attempt) {
+            const double x = std::bit_cast<double>((random() >> 12) | 0x3FF0'0000'0000'0001);
+            if (static_cast<double>(static_cast<long double>(x) * literal.value) !=
+                    x * literal.value ||
+                (attempt < 12)) {
+                differing += attempt >= 12;
+                operands.push_back(x);
+            }
+        }
+        for (int i = 0; i < 40; ++i) operands.push_back(OperandValue(random));
+        const std::string text = literal.text;
+        for (const std::string& expression :
+             {"x*" + text, text + "*x+y", "(x*t)*" + text, "-" + text + "*(x*t)"}) {
+            TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
+                failing(TMachineCodeUse::Off);
+            for (TMachineParser* parser : {&interpreted, &machine, &failing})
+                parser->SetExpression(expression);
+            ASSERT_TRUE(machine.Compile({})) << expression;
+            ASSERT_TRUE(failing.Compile({.FailTests = true})) << expression;
+            for (double operand : operands) {
+                for (int scale : scales) {
+                    for (double t : {1.0, 2.0}) {
+                        SetOperands({&interpreted, &machine, &failing}, std::ldexp(operand, scale),
+                                    0.75, t);
+                        const TOutcome expected = Read(interpreted);
+                        for (TMachineParser* parser : {&machine, &failing}) {
+                            ++readings;
+                            const TOutcome actual = Read(*parser);
+                            if (actual == expected) continue;
+                            if (++mismatches <= 8)
+                                ADD_FAILURE() << expression << " at " << Describe(*parser, actual)
+                                              << " instead of " << Describe(interpreted, expected);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The search must have found the double roundings that a literal of 12 bits allows.
+    EXPECT_GT(differing, 0);
+    std::printf("%ld readings of products by short literals compared\n", readings);
+}
+
 // A list is interpreted until it has been read often enough; the switch and a refusal of
 // executable memory keep it interpreted, with the same value.
 TEST(MachineCode, ComesAfterTheThresholdUnlessSwitchedOffOrRefused) {

@@ -11,7 +11,7 @@
 namespace quenmar {
 
 void TMachineCodeDelete::operator()(TMachineCode* Code) const noexcept {
-    detail::ReleaseCode(reinterpret_cast<void*>(Code->Entry));
+    detail::ReleaseCode(reinterpret_cast<void*>(Code->Start));
     delete Code;
 }
 
@@ -60,7 +60,7 @@ void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) no
 }
 
 double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
-    const TMachineEntry entry = Block.Code->Entry;
+    const TMachineEntry entry = Block.Code->Resume;
     TMachineResult result{Next, 0};
     while (result.Next != Block.Count) {
         TCalcStep& step = Block.Steps[result.Next];

@@ -19,12 +19,15 @@ struct TMachineResult {
     std::uint64_t Next;
     double Value;
 };
+using TMachineStart = TMachineResult (*)();
 using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
 }  // namespace detail
 
-// The code of one block, freed with the block.
+// The code of one block, freed with the block: Start runs it from the first step (the start of
+// its memory), Resume from a given step.
 struct TMachineCode {
-    detail::TMachineEntry Entry = nullptr;
+    detail::TMachineStart Start = nullptr;
+    detail::TMachineEntry Resume = nullptr;
 };
 
 namespace detail {
@@ -50,7 +53,7 @@ double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next);
 
 // Runs the block's code; raises what the steps' own routines raise.
 inline double RunMachineCode(const TStepBlock& Block) {
-    const TMachineResult result = Block.Code->Entry(0);
+    const TMachineResult result = Block.Code->Start();
     if (__builtin_expect(result.Next == Block.Count, 1)) return result.Value;
     return ContinueMachineCode(Block, result.Next);
 }

@@ -1,23 +1,26 @@
 // x86-64 code for a block, written with the asmjit assembler. Each operator step does its double
 // operation in SSE registers and then the same exactness test as its evaluation routine (the
-// fused multiply-add forms of exact_double.h); the cubes, fourth powers and small integral powers
-// use the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store.
-// The functions without a fault on the arguments they take call the same library functions as
-// their evaluation routines. Everything else, and every failed test, returns to RunMachineCode
-// with the step's index; the code is re-entered at the next step through a jump table.
+// fused multiply-add forms of exact_double.h); a product with a short literal factor is exact at
+// 64 bits and only tested for a finite result. Integral powers from 2 to 8 are carried as
+// double-double pairs with a test of their own (ExactPower); the other small integral powers use
+// the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store. The
+// functions without a fault on the arguments they take call the same library functions as their
+// evaluation routines. Everything else, and every failed test, returns to RunMachineCode with the
+// step's index; the code is re-entered at the next step through a jump table.
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
 // their results in registers, and only when all their tests have passed are the results stored.
 // The tests of sums and x87 powers run on the integer unit, which the arithmetic leaves idle, each
-// with a branch that is almost never taken; products, quotients and roots keep theirs as masks,
-// checked by one branch at the run's end. A run whose test fails starts over at its first step in
-// the careful copy, where each step is tested on its own and leaves for its routine when its test
-// fails, and where the code is re-entered after a routine.
+// with a branch that is almost never taken; products, quotients, roots and the SSE powers keep
+// theirs as masks, checked by one branch at the run's end. A run whose test fails starts over at
+// its first step in the careful copy, where each step is tested on its own and leaves for its
+// routine when its test fails, and where the code is re-entered after a routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
-// the cells are addressed, r9 to r11 the addresses of cells too far from both. A step's result cell
-// is written only when its test has passed, as the routines do.
+// the cells are addressed, r9 to r11 the addresses of cells too far from both, edi the exponent
+// field's place for BEXTR. A step's result cell is written only when its test has passed, as the
+// routines do.
 #include <asmjit/x86.h>
 
 #include <bit>
@@ -48,8 +51,19 @@ enum TConstant : int {
     kInfinity,
     kTrigonometricBound,
     kBelowOne,
-    kConstantCount
+    kOneBit,
+    kSignAndExponentMask,
+    kProductThreshold,
+    kPowerThreshold2,  // to kPowerThreshold2 + 6 for x^8
+    kConstantCount = kPowerThreshold2 + 7
 };
+
+// Subtracted from the bits of a power of two 2^E, gives 2^(E-53) (1 - (N - 1) 2^-10 - 2^-12): half
+// a last place of a double in binade E less the share ExactPower's test keeps for the routine's
+// error.
+constexpr std::uint64_t PowerThresholdBits(int N) {
+    return (53ull << 52) + (static_cast<std::uint64_t>(N - 1) << 43) + (1ull << 41);
+}
 
 constexpr std::uint64_t kConstantBits[kConstantCount] = {
     kMagnitudeMask,
@@ -61,6 +75,16 @@ constexpr std::uint64_t kConstantBits[kConstantCount] = {
     std::bit_cast<std::uint64_t>(__builtin_huge_val()),
     std::bit_cast<std::uint64_t>(kTrigonometricLimit),
     std::bit_cast<std::uint64_t>(1 - 0x1p-53),
+    1,
+    ~kSignificandMask,
+    (53ull << 52) + (1ull << 42),
+    PowerThresholdBits(2),
+    PowerThresholdBits(3),
+    PowerThresholdBits(4),
+    PowerThresholdBits(5),
+    PowerThresholdBits(6),
+    PowerThresholdBits(7),
+    PowerThresholdBits(8),
 };
 
 // A run of steps has at most this many results, each kept in its own register until the run's
@@ -78,15 +102,12 @@ struct TLibraryCall {
     TGuard Guard;
 };
 
-double Sin(double X) { return std::sin(X); }
-double Cos(double X) { return std::cos(X); }
-double Tan(double X) { return std::tan(X); }
-double ArcTan(double X) { return std::atan(X); }
-double Exp(double X) { return std::exp(X); }
-double Ln(double X) { return std::log(X); }
-double Log10(double X) { return std::log10(X); }
-double Log2(double X) { return std::log2(X); }
-double Pow(double X, double Y) { return std::pow(X, Y); }
+// The library's own entry points, so that a call goes straight to them.
+using TUnary = double (*)(double);
+const TUnary Sin = std::sin, Cos = std::cos, Tan = std::tan, ArcTan = std::atan, Exp = std::exp,
+             Ln = std::log, Log10 = std::log10, Log2 = std::log2;
+using TBinary = double (*)(double, double);
+const TBinary Pow = std::pow;
 
 const TLibraryCall kLibraryCalls[] = {
     {StepSin, Sin, TGuard::Trigonometric}, {StepCos, Cos, TGuard::Trigonometric},
@@ -95,9 +116,27 @@ const TLibraryCall kLibraryCalls[] = {
     {StepLog10, Log10, TGuard::Positive},  {StepLog2, Log2, TGuard::Positive},
 };
 
-// Integral powers up to this exponent run on the x87 unit: with a finite double base no
+// Integral powers up to this exponent have code of their own: from 2 on in SSE registers with an
+// exactness test (ExactPower), the others on the x87 unit, where with a finite double base no
 // intermediate can leave the extended range, so the only fault is in the final store.
 constexpr double kLargestInlineExponent = 8;
+
+// The exponent of a power step that ExactPower computes, or 0 for one that runs on the x87 unit.
+int ExactPowerExponent(const TCalcStep& Step) {
+    switch (Step.Kind) {
+        case skCube:
+            return 3;
+        case skFourthPower:
+            return 4;
+        case skIntPower: {
+            const double n = *Step.Arg2;
+            return n == std::trunc(n) && n >= 2 && n <= kLargestInlineExponent ? static_cast<int>(n)
+                                                                               : 0;
+        }
+        default:
+            return 0;
+    }
+}
 
 struct TErrorFlag : asmjit::ErrorHandler {
     bool Failed = false;
@@ -109,7 +148,8 @@ public:
     TGenerator(x86::Assembler& Assembler, const TStepBlock& Block, TMachineCodeOptions Options)
         : a(Assembler), block(Block), options(Options) {}
 
-    void Generate() {
+    // Emits the code; returns the label of the entry that resumes at the step in rdi.
+    Label Generate() {
         base = block.Steps[0].Dest;
         ChooseSecondBase();
         constants = a.newLabel();
@@ -121,8 +161,6 @@ public:
         }
         const Label dispatch = a.newLabel();
         LoadBases();
-        a.test(x86::rdi, x86::rdi);
-        a.jnz(dispatch);
         // The first entry runs the steps in runs, each run's tests checked at once.
         for (std::size_t i = 0; i < block.Count; ++i) {
             if (Batched(i)) {
@@ -147,7 +185,9 @@ public:
 
         a.bind(dispatch);
         a.lea(x86::rax, x86::ptr(table));
-        a.jmp(x86::ptr(x86::rax, x86::rdi, 3));
+        a.mov(x86::rax, x86::ptr(x86::rax, x86::rdi, 3));
+        LoadBases();
+        a.jmp(x86::rax);
         for (std::size_t i = 0; i < block.Count; ++i) {
             a.bind(fallbacks[i]);
             a.mov(x86::eax, static_cast<std::uint32_t>(i));
@@ -170,12 +210,15 @@ public:
         }
         a.bind(table);
         for (std::size_t i = 0; i < block.Count; ++i) a.embedLabel(i ? resumes[i] : bodies[0]);
+        return dispatch;
     }
 
 private:
     x86::Assembler& a;
     const TStepBlock& block;
     TMachineCodeOptions options;
+    // BEXTR (BMI1) is there: edi then holds the exponent field's place for it.
+    const bool bitFields = __builtin_cpu_supports("bmi") != 0;
     const double* base = nullptr;
     // The variables usually live far from the steps' result cells (in the parser, while the
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
@@ -238,6 +281,29 @@ private:
         }
     }
 
+    // Whether Cell is a number literal's: one of the block's own cells that no step writes. Its
+    // value is then fixed for the life of the code.
+    bool ConstantCell(const double* Cell) const {
+        const double* cells = block.Cells.get();
+        if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return false;
+        for (std::size_t i = 0; i < block.Count; ++i)
+            if (block.Steps[i].Dest == Cell && block.Steps[i].Kind > skConstant) return false;
+        return true;
+    }
+
+    // A product with a literal factor of at most 11 significant bits (2, 0.375, 1.5, 10) has at
+    // most 64 bits, so the routine's extended product is exact and rounds to double once, as the
+    // double product does, subnormal results included: only a result that is not finite needs
+    // the routine, which decides its fault.
+    bool ShortFactor(const TCalcStep& Step) const {
+        for (const double* cell : {Step.Arg1, Step.Arg2}) {
+            if (!ConstantCell(cell)) continue;
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(*cell);
+            if (std::isfinite(*cell) && (bits & ((1ull << 42) - 1)) == 0) return true;
+        }
+        return false;
+    }
+
     // The register of a result of the current run, or nullptr-like -1.
     int RunRegisterOf(const double* Cell) const {
         for (auto it = run.rbegin(); it != run.rend(); ++it)
@@ -282,6 +348,14 @@ private:
         Accumulate(Error);
     }
 
+    // |Error| < Threshold as a mask, false for a NaN: for thresholds that turn negative where
+    // they could not be trusted.
+    void BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
+        a.vandpd(Error, Error, Packed(kAbsoluteMask));
+        a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
+        Accumulate(Error);
+    }
+
     // A finite double in memory, tested on its bits: doubled, below the doubled infinity.
     void FiniteCheck(const x86::Mem& Value) {
         a.mov(x86::rax, Value);
@@ -312,6 +386,22 @@ private:
             a.mov(Target, this->Cell(Cell, ScratchGp));
     }
 
+    // The exponent field of an operand in a general register: one bit-field extraction (with
+    // edi holding its field, bits 52 to 62) where the processor has it, else two shifts.
+    void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
+        const int held = RunRegisterOf(Cell);
+        if (!bitFields) {
+            OperandBits(Cell, Target, ScratchGp);
+            a.shl(Target, 1);
+            a.shr(Target, 53);
+        } else if (held >= 0) {
+            a.vmovq(Target, x86::xmm(held));
+            a.bextr(Target, Target, x86::rdi);
+        } else {
+            a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+        }
+    }
+
     // The first test of SumIsExact on the integer unit, which the operator steps leave idle:
     // the exponent fields within 10 of each other and the first at most 0x7F0. A sum passed this
     // way has at most 64 significant bits and cannot overflow, so both roundings give its bits;
@@ -330,12 +420,8 @@ private:
             tested.shared = true;
             return;
         }
-        OperandBits(Step.Arg1, x86::rax, x86::r9);
-        OperandBits(Step.Arg2, x86::rcx, x86::r10);
-        a.shl(x86::rax, 1);
-        a.shr(x86::rax, 53);
-        a.shl(x86::rcx, 1);
-        a.shr(x86::rcx, 53);
+        OperandExponent(Step.Arg1, x86::rax, x86::r9);
+        OperandExponent(Step.Arg2, x86::rcx, x86::r10);
         if (options.FailTests) {
             a.jmp(RunCareful());
             return;
@@ -423,24 +509,48 @@ private:
                 const x86::Xmm second =
                     step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
                 a.vmulsd(r, first, second);
-                a.vmovapd(x86::xmm0, r);
-                a.vfmsub231sd(x86::xmm0, first, second);
+                if (ShortFactor(step)) {
+                    a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
+                    a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);  // less, ordered
+                    Accumulate(x86::xmm0);
+                    break;
+                }
+                // The exact error, in an operand's scratch register where there is one.
+                x86::Xmm error = x86::xmm0;
+                if (first.id() == 1) {
+                    a.vfmsub213sd(x86::xmm1, second, r);
+                    error = x86::xmm1;
+                } else if (second.id() == 2) {
+                    a.vfmsub213sd(x86::xmm2, first, r);
+                    error = x86::xmm2;
+                } else {
+                    a.vmovapd(x86::xmm0, r);
+                    a.vfmsub231sd(x86::xmm0, first, second);
+                }
+                // FusedProductIsExact's window, 2^-53 (1 - 2^-11) of r's binade, on the integer
+                // side; below 2^-969 it turns negative and fails, where the floor of ErrorBelow
+                // would.
                 a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-                a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
-                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                a.vpsubq(x86::xmm3, x86::xmm3, Packed(kProductThreshold));
+                BelowMask(error, x86::xmm3);
                 break;
             }
             case skDivide: {
                 const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
                 const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
                 a.vdivsd(r, first, second);
-                a.vmovapd(x86::xmm0, first);
-                a.vfnmadd231sd(x86::xmm0, r, second);
+                // The remainder, in the dividend's scratch register where it has one.
+                x86::Xmm remainder = x86::xmm0;
+                if (first.id() == 1)
+                    remainder = x86::xmm1;
+                else
+                    a.vmovapd(x86::xmm0, first);
+                a.vfnmadd231sd(remainder, r, second);
                 a.vandpd(x86::xmm3, r, Packed(kExponentMask));
                 a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
                 a.vandpd(x86::xmm4, second, Packed(kAbsoluteMask));
                 a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
-                ErrorBelowMask(x86::xmm0, x86::xmm3);
+                ErrorBelowMask(remainder, x86::xmm3);
                 break;
             }
             case skFunction1: {
@@ -469,6 +579,13 @@ private:
             case skCube:
             case skFourthPower:
             case skIntPower: {
+                if (const int exact = ExactPowerExponent(step)) {
+                    const TPowerTest test =
+                        ExactPower(Operand(step.Arg1, x86::xmm1, x86::r9), exact, r,
+                                   {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
+                    BelowMask(test.error, test.threshold);
+                    break;
+                }
                 const int n = step.Kind == skCube          ? 3
                               : step.Kind == skFourthPower ? 4
                                                            : static_cast<int>(*step.Arg2);
@@ -533,6 +650,7 @@ private:
     void LoadBases() {
         a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
         if (secondBase) a.mov(x86::rsi, reinterpret_cast<std::uint64_t>(secondBase));
+        if (bitFields) a.mov(x86::edi, 52 | (11 << 8));
     }
 
     // A cell's operand: relative to r8 or rsi when near enough, else through Scratch.
@@ -708,6 +826,100 @@ private:
         }
     }
 
+    // x^N for 2 <= N <= 8 in SSE registers, with what its test needs. The powers of the binary
+    // method are carried as pairs h + l, l the error of h that the fused multiply-add gives (and
+    // the error terms of the pair before), and the last product rounds h h' + c once: Result is
+    // x^N correctly rounded unless x^N lies within about 2^-100 of its size from a midpoint. The
+    // routine's products at 64 bits stay within (N - 1) 2^-64 |x^N| of x^N, so when Error (x^N -
+    // Result but for terms near 2^-100 of it) keeps away from the midpoints beside Result by more
+    // than that, the routine rounds to Result too. Threshold is the distance to the nearer
+    // midpoint, half the last place or a quarter below a power of two, less a share of it that
+    // covers the routine's error, (N - 1) 2^-10 of it (x^N below 2^(E+1) when Result is in binade
+    // E, and no more than 2^E when Result is 2^E), and the neglected terms, 2^-12 of it. X is
+    // only read; Pool holds four scratch registers.
+    struct TPowerTest {
+        x86::Xmm error, threshold;
+    };
+    TPowerTest ExactPower(const x86::Xmm& X, int N, const x86::Xmm& Result,
+                          std::initializer_list<x86::Xmm> Pool) {
+        std::vector<x86::Xmm> free(Pool);
+        const auto take = [&free] {
+            const x86::Xmm reg = free.back();
+            free.pop_back();
+            return reg;
+        };
+        x86::Xmm h = X, l;
+        bool hasLow = false;
+        const int top = 31 - __builtin_clz(static_cast<unsigned>(N));
+        // The binary method from the top: square, and multiply by x where the bit is set.
+        std::vector<bool> squares;
+        for (int bit = top - 1; bit >= 0; --bit) {
+            squares.push_back(true);
+            if ((N >> bit) & 1) squares.push_back(false);
+        }
+        for (std::size_t i = 0; i + 1 < squares.size(); ++i) {
+            const x86::Xmm other = squares[i] ? h : X;
+            const x86::Xmm high = take(), low = take();
+            a.vmulsd(high, h, other);
+            a.vmovapd(low, high);
+            a.vfmsub231sd(low, h, other);  // the exact error of h times other
+            if (hasLow) {
+                if (squares[i]) {
+                    a.vaddsd(l, l, l);
+                    a.vfmadd231sd(low, h, l);  // (h + l)^2 less l^2
+                } else {
+                    a.vfmadd231sd(low, l, X);
+                }
+                free.push_back(l);
+            }
+            if (h != X) free.push_back(h);
+            h = high;
+            l = low;
+            hasLow = true;
+        }
+        const x86::Xmm other = squares.back() ? h : X;
+        x86::Xmm error = h;
+        if (hasLow) {
+            // c = the cross terms, added inside the last rounding and to the error.
+            if (squares.back()) {
+                a.vaddsd(l, l, l);
+                a.vmulsd(l, h, l);
+            } else {
+                a.vmulsd(l, l, X);
+            }
+            a.vmovapd(Result, l);
+            a.vfmadd231sd(Result, h, other);
+            a.vfmsub213sd(h, other, Result);  // h is not read again
+            a.vaddsd(error, h, l);
+        } else {
+            error = take();
+            a.vmulsd(Result, h, other);
+            a.vmovapd(error, Result);
+            a.vfmsub231sd(error, h, other);
+        }
+        // The threshold on the integer side: the binade of the double below |Result|, 2^-53 of
+        // it, less the routine's share. A zero Result keeps the sign of its predecessor's bits and
+        // gives a negative threshold, as the smallest normal ones do; so does a subnormal one.
+        const x86::Xmm threshold = hasLow ? l : take();
+        a.vandpd(threshold, Result, Packed(kAbsoluteMask));
+        a.vpsubq(threshold, threshold, Packed(kOneBit));
+        a.vpand(threshold, threshold, Packed(kSignAndExponentMask));
+        a.vpsubq(threshold, threshold, Packed(static_cast<TConstant>(kPowerThreshold2 + N - 2)));
+        return {error, threshold};
+    }
+
+    // ExactPower for step Index in the careful copy: to its routine unless the test passes.
+    void EmitExactPower(std::size_t Index, int N) {
+        Load(Index, block.Steps[Index].Arg1, x86::xmm1, x86::r9);
+        const TPowerTest test =
+            ExactPower(x86::xmm1, N, x86::xmm0, {x86::xmm2, x86::xmm3, x86::xmm4, x86::xmm5});
+        a.vandpd(test.error, test.error, Packed(kAbsoluteMask));
+        a.vaddsd(test.error, test.error, Scalar(kSmallest));
+        a.vucomisd(test.threshold, test.error);
+        FallBackIf(x86::CondCode::kBE, Index);
+        Store(Index);
+    }
+
     void EmitExtendedPower(std::size_t Index, int N) {
         ExtendedPower(Cell(block.Steps[Index].Arg1, x86::r9), N);
         RoundAndStore(Index);
@@ -770,17 +982,24 @@ private:
 
     // TRealPower: a finite positive base, an exponent with a fraction, a finite result.
     void EmitRealPower(std::size_t Index) {
+        const TCalcStep& step = block.Steps[Index];
+        // A literal exponent with a fraction passes the exponent's tests once, here.
+        const double exponent = *step.Arg2;
+        const bool fractionLiteral =
+            ConstantCell(step.Arg2) && std::isfinite(exponent) && exponent != std::trunc(exponent);
         EmitBinary(Index);
         a.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
         a.vucomisd(x86::xmm1, x86::xmm3);
         FallBackIf(x86::CondCode::kBE, Index);
         a.vucomisd(x86::xmm1, Scalar(kInfinity));
         FallBackIf(x86::CondCode::kAE, Index);
-        a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
-        a.vucomisd(x86::xmm2, x86::xmm3);
-        // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN, whose
-        // library power would be a NaN that the routine's result test refuses.
-        FallBackIf(x86::CondCode::kE, Index);
+        if (!fractionLiteral) {
+            a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
+            a.vucomisd(x86::xmm2, x86::xmm3);
+            // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN,
+            // whose library power would be a NaN that the routine's result test refuses.
+            FallBackIf(x86::CondCode::kE, Index);
+        }
         if (options.FailTests) a.jmp(fallbacks[Index]);
         a.vmovapd(x86::xmm0, x86::xmm1);
         a.vmovapd(x86::xmm1, x86::xmm2);
@@ -814,7 +1033,10 @@ private:
             case skMultiply:
                 EmitBinary(Index);
                 a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
-                ProductTest(Index, x86::xmm2);
+                if (ShortFactor(step))
+                    FiniteTest(Index);
+                else
+                    ProductTest(Index, x86::xmm2);
                 Store(Index);
                 return;
             case skSquare:
@@ -830,21 +1052,16 @@ private:
                 Store(Index);
                 return;
             case skCube:
-                a.fld(Cell(step.Arg1, x86::r9));
-                a.fld(x86::st0);
-                a.fmul(x86::st0, x86::st0);
-                a.fmulp(x86::st1);
-                RoundAndStore(Index);
-                return;
             case skFourthPower:
-                a.fld(Cell(step.Arg1, x86::r9));
-                a.fmul(x86::st0, x86::st0);
-                a.fmul(x86::st0, x86::st0);
-                RoundAndStore(Index);
+                EmitExactPower(Index, ExactPowerExponent(step));
                 return;
             case skIntPower: {
                 // The exponent is the literal's constant cell, so its value is known now.
                 const double n = *step.Arg2;
+                if (const int exact = ExactPowerExponent(step)) {
+                    EmitExactPower(Index, exact);
+                    return;
+                }
                 if (n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent) {
                     EmitExtendedPower(Index, static_cast<int>(n));
                     return;
@@ -957,7 +1174,7 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         TErrorFlag errors;
         code.setErrorHandler(&errors);
         x86::Assembler assembler(&code);
-        TGenerator(assembler, Block, Options).Generate();
+        const Label resume = TGenerator(assembler, Block, Options).Generate();
         if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
             code.resolveUnresolvedLinks() != asmjit::kErrorOk)
             return nullptr;
@@ -971,7 +1188,10 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
             ReleaseCode(executable);
             return nullptr;
         }
-        auto* result = new (std::nothrow) TMachineCode{reinterpret_cast<TMachineEntry>(executable)};
+        auto* result = new (std::nothrow)
+            TMachineCode{reinterpret_cast<TMachineStart>(executable),
+                         reinterpret_cast<TMachineEntry>(static_cast<char*>(executable) +
+                                                         code.labelOffsetFromBase(resume))};
         if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {
