@@ -223,6 +223,24 @@ std::string Describe(const TParser& Parser, const TOutcome& Outcome) {
     return text;
 }
 
+// Reads the interpreter, the machine code and the machine code with every test made to fail at
+// the operands they hold; counts the readings and, reporting the first few, every one that differs
+// from the interpreter's. Returns the interpreter's outcome.
+TOutcome CompareReadings(const std::string& Text, TParser& Interpreted, TParser& Machine,
+                         TParser& Failing, long& Readings, long& Mismatches) {
+    const TOutcome expected = Read(Interpreted);
+    for (TParser* parser : {&Machine, &Failing}) {
+        ++Readings;
+        const TOutcome actual = Read(*parser);
+        if (actual == expected) continue;
+        if (++Mismatches <= 8)
+            ADD_FAILURE() << Text << (parser == &Failing ? " (tests failing)" : "") << " at "
+                          << Describe(*parser, actual) << " instead of "
+                          << Describe(Interpreted, expected);
+    }
+    return expected;
+}
+
 }  // namespace
 
 TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
@@ -248,17 +266,9 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
             const double x = OperandValue(random), y = OperandValue(random),
                          t = OperandValue(random);
             SetOperands({&interpreted, &machine, &failing}, x, y, t);
-            const TOutcome expected = Read(interpreted);
+            const TOutcome expected =
+                CompareReadings(text, interpreted, machine, failing, readings, mismatches);
             faults += !expected.fault.empty();
-            readings += 2;
-            for (TMachineParser* parser : {&machine, &failing}) {
-                const TOutcome actual = Read(*parser);
-                if (actual == expected) continue;
-                if (++mismatches <= 8)
-                    ADD_FAILURE() << text << (parser == &failing ? " (tests failing)" : "")
-                                  << " at " << Describe(*parser, actual) << " instead of "
-                                  << Describe(interpreted, expected);
-            }
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -358,15 +368,8 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
                     const double x = std::ldexp(a, sum ? scale : scale / 2);
                     const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
                     SetOperands({&interpreted, &machine, &failing}, x, y, t);
-                    const TOutcome expected = Read(interpreted);
-                    for (TMachineParser* parser : {&machine, &failing}) {
-                        ++readings;
-                        const TOutcome actual = Read(*parser);
-                        if (actual == expected) continue;
-                        if (++mismatches <= 8)
-                            ADD_FAILURE() << shape.text << " at " << Describe(*parser, actual)
-                                          << " instead of " << Describe(interpreted, expected);
-                    }
+                    CompareReadings(shape.text, interpreted, machine, failing, readings,
+                                    mismatches);
                 }
             }
         }
@@ -427,15 +430,7 @@ TEST(MachineCode, LeavesEveryPowerRoundingCaseToTheRoutines) {
                     for (double t : {1.0, 2.0}) {
                         const double x = std::ldexp(base, scale / n);
                         SetOperands({&interpreted, &machine, &failing}, x, 0.75, t);
-                        const TOutcome expected = Read(interpreted);
-                        for (TMachineParser* parser : {&machine, &failing}) {
-                            ++readings;
-                            const TOutcome actual = Read(*parser);
-                            if (actual == expected) continue;
-                            if (++mismatches <= 8)
-                                ADD_FAILURE() << text << " at " << Describe(*parser, actual)
-                                              << " instead of " << Describe(interpreted, expected);
-                        }
+                        CompareReadings(text, interpreted, machine, failing, readings, mismatches);
                     }
                 }
             }
@@ -492,15 +487,8 @@ TEST(MachineCode, TakesProductsByShortLiteralsAsTheRoutineDoes) {
                     for (double t : {1.0, 2.0}) {
                         SetOperands({&interpreted, &machine, &failing}, std::ldexp(operand, scale),
                                     0.75, t);
-                        const TOutcome expected = Read(interpreted);
-                        for (TMachineParser* parser : {&machine, &failing}) {
-                            ++readings;
-                            const TOutcome actual = Read(*parser);
-                            if (actual == expected) continue;
-                            if (++mismatches <= 8)
-                                ADD_FAILURE() << expression << " at " << Describe(*parser, actual)
-                                              << " instead of " << Describe(interpreted, expected);
-                        }
+                        CompareReadings(expression, interpreted, machine, failing, readings,
+                                        mismatches);
                     }
                 }
             }
