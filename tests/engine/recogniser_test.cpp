@@ -738,6 +738,10 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "EDIVE+5MOD2",
         "X^E+1",
         "MAX(E,E-E)",
+        // White space before a sign belongs to the literal under the locale reader.
+        "1+ +1",
+        "1E+ +1",
+        "Q+ -1*\t+2",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {

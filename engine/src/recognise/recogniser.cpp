@@ -73,7 +73,9 @@ void TRecogniser::PrepareSearch() {
 
 // A run between operators, brackets and commas is an unknown name when it holds no operator word,
 // a character no literal holds, and is no variable, function or literal. Names hold no operator
-// (FShortcuts), so a piece holding the run is no name either, nor a literal.
+// (FShortcuts), so a piece holding the run is no name either, nor a literal. A run that begins with
+// white space is left out: the locale reader skips it before a literal's sign, so " " in "1+ +1"
+// starts the literal " +1". (The compiler refuses blanks before it asks; other callers may not.)
 void TRecogniser::FindUnknownNames() {
     const char separator = FPascalNumberformat ? '.' : FSeparator;
     auto literalCharacter = [&](char c) {
@@ -89,7 +91,9 @@ void TRecogniser::FindUnknownNames() {
             ++end;
         }
         const std::string_view run = Piece({start, end});
-        if (!literal && run.find("DIV") == std::string_view::npos &&
+        const bool leadingSpace =
+            !run.empty() && std::string_view(" \t\n\v\f\r").find(run[0]) != std::string_view::npos;
+        if (!literal && !leadingSpace && run.find("DIV") == std::string_view::npos &&
             run.find("MOD") == std::string_view::npos && !FindVariable(run) &&
             !FindFunction1(run) && !FindFunction2(run)) {
             bool number = true;
