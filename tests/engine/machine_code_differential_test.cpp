@@ -223,23 +223,39 @@ std::string Describe(const TParser& Parser, const TOutcome& Outcome) {
     return text;
 }
 
-// Reads the interpreter, the machine code and the machine code with every test made to fail at
-// the operands they hold; counts the readings and, reporting the first few, every one that differs
-// from the interpreter's. Returns the interpreter's outcome.
-TOutcome CompareReadings(const std::string& Text, TParser& Interpreted, TParser& Machine,
-                         TParser& Failing, long& Readings, long& Mismatches) {
-    const TOutcome expected = Read(Interpreted);
-    for (TParser* parser : {&Machine, &Failing}) {
-        ++Readings;
-        const TOutcome actual = Read(*parser);
-        if (actual == expected) continue;
-        if (++Mismatches <= 8)
-            ADD_FAILURE() << Text << (parser == &Failing ? " (tests failing)" : "") << " at "
-                          << Describe(*parser, actual) << " instead of "
-                          << Describe(Interpreted, expected);
+// One text read three ways: interpreted, by machine code, and by machine code with every test
+// made to fail.
+struct TThreeWays {
+    TMachineParser interpreted{TMachineCodeUse::Off}, machine{TMachineCodeUse::Off},
+        failing{TMachineCodeUse::Off};
+
+    // Compiles Text in all three, raising the interpreter's compile error, and gives the two
+    // others their code; false when either got none.
+    bool Prepare(const std::string& Text) {
+        interpreted.SetExpression(Text);
+        machine.SetExpression(Text);
+        failing.SetExpression(Text);
+        return machine.Compile({}) && failing.Compile({.FailTests = true});
     }
-    return expected;
-}
+    void Set(double X, double Y, double T) {
+        SetOperands({&interpreted, &machine, &failing}, X, Y, T);
+    }
+    // Reads all three; counts the readings and, reporting the first few, every one that differs
+    // from the interpreter's. Returns the interpreter's outcome.
+    TOutcome Compare(const std::string& Text, long& Readings, long& Mismatches) {
+        const TOutcome expected = Read(interpreted);
+        for (TParser* parser : {&machine, &failing}) {
+            ++Readings;
+            const TOutcome actual = Read(*parser);
+            if (actual == expected) continue;
+            if (++Mismatches <= 8)
+                ADD_FAILURE() << Text << (parser == &failing ? " (tests failing)" : "") << " at "
+                              << Describe(*parser, actual) << " instead of "
+                              << Describe(interpreted, expected);
+        }
+        return expected;
+    }
+};
 
 }  // namespace
 
@@ -250,24 +266,18 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
     long compiled = 0, readings = 0, faults = 0, mismatches = 0;
     for (int expression = 0; expression < kExpressions; ++expression) {
         const std::string text = maker.Make();
-        TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
-            failing(TMachineCodeUse::Off);
+        TThreeWays ways;
         try {
-            interpreted.SetExpression(text);
+            ASSERT_TRUE(ways.Prepare(text)) << text;
         } catch (const Exception&) {
             continue;
         }
-        machine.SetExpression(text);
-        failing.SetExpression(text);
-        ASSERT_TRUE(machine.Compile({})) << text;
-        ASSERT_TRUE(failing.Compile({.FailTests = true})) << text;
         ++compiled;
         for (int values = 0; values < kOperandSets; ++values) {
             const double x = OperandValue(random), y = OperandValue(random),
                          t = OperandValue(random);
-            SetOperands({&interpreted, &machine, &failing}, x, y, t);
-            const TOutcome expected =
-                CompareReadings(text, interpreted, machine, failing, readings, mismatches);
+            ways.Set(x, y, t);
+            const TOutcome expected = ways.Compare(text, readings, mismatches);
             faults += !expected.fault.empty();
         }
     }
@@ -353,12 +363,8 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
     for (const TShape& shape : shapes) {
         const auto cases = DoubleRoundingCases(shape.operation);
         ASSERT_GE(cases.size(), 12u) << shape.text;
-        TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
-            failing(TMachineCodeUse::Off);
-        for (TMachineParser* parser : {&interpreted, &machine, &failing})
-            parser->SetExpression(shape.text);
-        ASSERT_TRUE(machine.Compile({})) << shape.text;
-        ASSERT_TRUE(failing.Compile({.FailTests = true})) << shape.text;
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape.text)) << shape.text;
         const bool sum = shape.operation == '+';
         for (const auto& [a, b] : cases) {
             for (int scale :
@@ -367,9 +373,8 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
                     // A sum keeps its operands' distance; a product moves its result's exponent.
                     const double x = std::ldexp(a, sum ? scale : scale / 2);
                     const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
-                    SetOperands({&interpreted, &machine, &failing}, x, y, t);
-                    CompareReadings(shape.text, interpreted, machine, failing, readings,
-                                    mismatches);
+                    ways.Set(x, y, t);
+                    ways.Compare(shape.text, readings, mismatches);
                 }
             }
         }
@@ -419,18 +424,14 @@ TEST(MachineCode, LeavesEveryPowerRoundingCaseToTheRoutines) {
         const std::string power = "^" + std::to_string(n);
         for (const std::string& text :
              {"x" + power, "(x*t)" + power + "+y", "y-x" + power + "*t"}) {
-            TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
-                failing(TMachineCodeUse::Off);
-            for (TMachineParser* parser : {&interpreted, &machine, &failing})
-                parser->SetExpression(text);
-            ASSERT_TRUE(machine.Compile({})) << text;
-            ASSERT_TRUE(failing.Compile({.FailTests = true})) << text;
+            TThreeWays ways;
+            ASSERT_TRUE(ways.Prepare(text)) << text;
             for (double base : cases) {
                 for (int scale : powerScales) {
                     for (double t : {1.0, 2.0}) {
                         const double x = std::ldexp(base, scale / n);
-                        SetOperands({&interpreted, &machine, &failing}, x, 0.75, t);
-                        CompareReadings(text, interpreted, machine, failing, readings, mismatches);
+                        ways.Set(x, 0.75, t);
+                        ways.Compare(text, readings, mismatches);
                     }
                 }
             }
@@ -476,19 +477,13 @@ TEST(MachineCode, TakesProductsByShortLiteralsAsTheRoutineDoes) {
         const std::string text = literal.text;
         for (const std::string& expression :
              {"x*" + text, text + "*x+y", "(x*t)*" + text, "-" + text + "*(x*t)"}) {
-            TMachineParser interpreted(TMachineCodeUse::Off), machine(TMachineCodeUse::Off),
-                failing(TMachineCodeUse::Off);
-            for (TMachineParser* parser : {&interpreted, &machine, &failing})
-                parser->SetExpression(expression);
-            ASSERT_TRUE(machine.Compile({})) << expression;
-            ASSERT_TRUE(failing.Compile({.FailTests = true})) << expression;
+            TThreeWays ways;
+            ASSERT_TRUE(ways.Prepare(expression)) << expression;
             for (double operand : operands) {
                 for (int scale : scales) {
                     for (double t : {1.0, 2.0}) {
-                        SetOperands({&interpreted, &machine, &failing}, std::ldexp(operand, scale),
-                                    0.75, t);
-                        CompareReadings(expression, interpreted, machine, failing, readings,
-                                        mismatches);
+                        ways.Set(std::ldexp(operand, scale), 0.75, t);
+                        ways.Compare(expression, readings, mismatches);
                     }
                 }
             }
