@@ -738,10 +738,17 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "EDIVE+5MOD2",
         "X^E+1",
         "MAX(E,E-E)",
-        // White space before a sign belongs to the literal under the locale reader.
+        // Blanks belong to the literal under the locale reader: before its sign,
         "1+ +1",
         "1E+ +1",
         "Q+ -1*\t+2",
+        // and after an exponent without digits, or a literal's last digit.
+        "1*1*1*1*11E+ *1",
+        "1+1+11E- +1",
+        "2*1E+5 *3-1",
+        "1* -2*3",
+        "1+2^ 3E9-1",
+        "1-2^3E9 -1",
     };
     TRecogniser::TMemory kept;
     for (const char separator : {'.', ','}) {

@@ -19,6 +19,11 @@ bool IsPlainSeparator(char Separator) {
            std::string_view("()+-*/^").find(Separator) == std::string_view::npos;
 }
 
+// The locale reader skips blanks around a literal, so " -2" and "1E+ " read as literals and the
+// signs in them stand inside terms, beside blanks that the text index does not look through.
+// The compiler refuses blanks before it asks; other callers get the search without shortcuts.
+bool HasBlank(std::string_view Text) { return Text.find(' ') != std::string_view::npos; }
+
 }  // namespace
 
 bool BracketsBalance(std::string_view Text) {
@@ -39,7 +44,8 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FPascalNumberformat(PascalNumberformat),
       FSeparator(DecimalSeparator()),
       FIndex(FMemory.Index),
-      FShortcuts(Options.Shortcuts && (PascalNumberformat || IsPlainSeparator(FSeparator))),
+      FShortcuts(Options.Shortcuts &&
+                 (PascalNumberformat || (IsPlainSeparator(FSeparator) && !HasBlank(Root)))),
       FMemo(FMemory.Memo),
       FMaxNesting(Options.MaxNesting),
       FInProgress(FMemory.InProgress),
@@ -73,9 +79,8 @@ void TRecogniser::PrepareSearch() {
 
 // A run between operators, brackets and commas is an unknown name when it holds no operator word,
 // a character no literal holds, and is no variable, function or literal. Names hold no operator
-// (FShortcuts), so a piece holding the run is no name either, nor a literal. A run that begins with
-// white space is left out: the locale reader skips it before a literal's sign, so " " in "1+ +1"
-// starts the literal " +1". (The compiler refuses blanks before it asks; other callers may not.)
+// (FShortcuts), so a piece holding the run is no name either, nor a literal. The locale reader,
+// which skips blanks around a literal, leaves no shortcuts where the text holds one.
 void TRecogniser::FindUnknownNames() {
     const char separator = FPascalNumberformat ? '.' : FSeparator;
     auto literalCharacter = [&](char c) {
@@ -91,9 +96,7 @@ void TRecogniser::FindUnknownNames() {
             ++end;
         }
         const std::string_view run = Piece({start, end});
-        const bool leadingSpace =
-            !run.empty() && std::string_view(" \t\n\v\f\r").find(run[0]) != std::string_view::npos;
-        if (!literal && !leadingSpace && run.find("DIV") == std::string_view::npos &&
+        if (!literal && run.find("DIV") == std::string_view::npos &&
             run.find("MOD") == std::string_view::npos && !FindVariable(run) &&
             !FindFunction1(run) && !FindFunction2(run)) {
             bool number = true;
