@@ -857,16 +857,34 @@ private:
             squares.push_back(true);
             if ((N >> bit) & 1) squares.push_back(false);
         }
+        // Where a square of a pair comes just before the last product by x (x^5, x^7), its cross
+        // term goes apart as 2 h l x, from h times 2 x (2 x in Result, which is free until the
+        // end), and the square's own error L joins it only in the last correction, c = L x + 2 h l
+        // x. No product then waits for another one's error: one product less on the way to the
+        // result.
+        x86::Xmm squareError;
+        bool squareApart = false;
         for (std::size_t i = 0; i + 1 < squares.size(); ++i) {
             const x86::Xmm other = squares[i] ? h : X;
             const x86::Xmm high = take(), low = take();
             a.vmulsd(high, h, other);
             a.vmovapd(low, high);
             a.vfmsub231sd(low, h, other);  // the exact error of h times other
+            if (hasLow && squares[i] && i + 2 == squares.size() && !squares.back()) {
+                a.vaddsd(Result, X, X);
+                a.vmulsd(h, h, Result);
+                a.vmulsd(l, l, h);  // 2 h l x
+                free.push_back(h);
+                h = high;
+                squareError = low;
+                squareApart = true;
+                continue;
+            }
             if (hasLow) {
                 if (squares[i]) {
-                    a.vaddsd(l, l, l);
-                    a.vfmadd231sd(low, h, l);  // (h + l)^2 less l^2
+                    // (h + l)^2 less l^2; h is doubled rather than l, as it is ready first.
+                    a.vaddsd(h, h, h);
+                    a.vfmadd231sd(low, h, l);
                 } else {
                     a.vfmadd231sd(low, l, X);
                 }
@@ -882,8 +900,11 @@ private:
         if (hasLow) {
             // c = the cross terms, added inside the last rounding and to the error.
             if (squares.back()) {
-                a.vaddsd(l, l, l);
-                a.vmulsd(l, h, l);
+                a.vaddsd(Result, h, h);  // 2 h l, with h doubled in a register free until the end
+                a.vmulsd(l, l, Result);
+            } else if (squareApart) {
+                a.vfmadd231sd(l, squareError, X);
+                free.push_back(squareError);
             } else {
                 a.vmulsd(l, l, X);
             }
