@@ -586,10 +586,9 @@ private:
                     BelowMask(test.error, test.threshold);
                     break;
                 }
-                const int n = step.Kind == skCube          ? 3
-                              : step.Kind == skFourthPower ? 4
-                                                           : static_cast<int>(*step.Arg2);
-                ExtendedPower(ExtendedOperand(step.Arg1), n);
+                // Cubes and fourth powers are exact powers: what is left is an integral literal
+                // exponent from -8 to 1.
+                ExtendedPower(ExtendedOperand(step.Arg1), static_cast<int>(*step.Arg2));
                 a.fstp(x86::qword_ptr(x86::rsp, -8));
                 a.vmovsd(r, x86::qword_ptr(x86::rsp, -8));
                 FiniteCheck(x86::qword_ptr(x86::rsp, -8));
