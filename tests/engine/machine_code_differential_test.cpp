@@ -6,6 +6,7 @@
 // routine and the code is re-entered after it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -381,6 +382,122 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
     }
     EXPECT_EQ(mismatches, 0);
     std::printf("%ld readings at double-rounding cases compared\n", readings);
+}
+
+// A sum with a literal operand tests the other operand's exponent against the literal's, known
+// when the code is made: the double-rounding pairs, each with either operand the literal and at
+// three scales, on both sides of the operator.
+TEST(MachineCode, TestsSumsWithALiteralAgainstItsExponent) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    long readings = 0, mismatches = 0;
+    for (const auto& [a, b] : DoubleRoundingCases('+')) {
+        for (int scale : {0, 1000, -1000}) {
+            for (auto [literal, variable] : {std::pair{a, b}, std::pair{b, a}}) {
+                // The literal without a sign, which would make it a negation: the sum's sign
+                // turns with it, which keeps its rounding case.
+                if (literal < 0) literal = -literal, variable = -variable;
+                char text[40];
+                std::snprintf(text, sizeof text, "%.17g", std::ldexp(literal, scale));
+                const std::string number = text;
+                for (const auto& [shape, x] : {std::pair{number + "+x", variable},
+                                               {"x-" + number, -variable},
+                                               {"(x*t)+" + number, variable}}) {
+                    TThreeWays ways;
+                    ASSERT_TRUE(ways.Prepare(shape)) << shape;
+                    for (double t : {1.0, 2.0}) {
+                        ways.Set(std::ldexp(x, scale) / t, 0, t);
+                        ways.Compare(shape, readings, mismatches);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings of sums with a literal compared\n", readings);
+}
+
+// Operands of x-y-t-x-y-t-x, y and t up to 12 binades below x, where the plain double chain gives
+// other bits than the routines' extended sums: found by search, the cases at the edge of the range
+// that one test of the chain's operands may pass.
+std::vector<std::array<double, 3>> ChainRoundingCases() {
+    std::mt19937_64 random(0xC4A1u);
+    const auto significand = [&random] {
+        return std::bit_cast<double>((random() >> 12) | 0x3FF0'0000'0000'0000) *
+               ((random() & 1) ? 1 : -1);
+    };
+    std::vector<std::array<double, 3>> cases;
+    for (int attempt = 0; attempt < 4'000'000 && cases.size() < 24; ++attempt) {
+        const std::array<double, 3> v = {significand(),
+                                         std::ldexp(significand(), -8 - int(random() % 5)),
+                                         std::ldexp(significand(), -8 - int(random() % 5))};
+        double plain = v[0], routine = v[0];
+        for (int i : {1, 2, 0, 1, 2, 0}) {
+            plain -= v[i];
+            routine = static_cast<double>(static_cast<long double>(routine) - v[i]);
+        }
+        if (plain != routine) cases.push_back(v);
+    }
+    return cases;
+}
+
+// Sums whose operands are leaves of one tree of sums take one range test of the leaves in place of
+// a test each. Chains and balanced trees over x, y, t and literals, one long enough for three runs
+// and one with a product that leaves the tree, are read at the double-rounding pairs (x, y) with t
+// beside either, at random operands whose exponents lie at and around the widest range the test
+// allows, and at the specials.
+TEST(MachineCode, TakesTreesOfSumsAsTheRoutinesDo) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    static const char* const shapes[] = {"x-y-t-x-y-t-x",
+                                         "x+y+t+x+y+t+x+y+t+x+y",
+                                         "((x+y)+(t+x))+((y+t)+(x-y))",
+                                         "x+1.5+y-0.1+t+x-y+t",
+                                         "(x-y-t-x-y-t-x-y-t-x-y-t)-(x-y-t-x-y-t-x-y-t-x-y-t)",
+                                         "(x+y+t+x)*t+y+x+t+y"};
+    const auto pairs = DoubleRoundingCases('+');
+    const auto chainCases = ChainRoundingCases();
+    ASSERT_EQ(chainCases.size(), 24u);
+    std::mt19937_64 random(0x7AEEu);
+    const auto near = [&random](int Exponent) {
+        return std::ldexp(std::bit_cast<double>((random() >> 12) | 0x3FF0'0000'0000'0000),
+                          Exponent) *
+               ((random() & 1) ? 1 : -1);
+    };
+    long readings = 0, mismatches = 0;
+    for (const char* shape : shapes) {
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape)) << shape;
+        for (const auto& [a, b] : pairs)
+            for (int scale : {0, 1000, 1009, 1010, -1000, -1060})
+                for (double t : {b, -b, a, 0.0, 2 * b}) {
+                    ways.Set(std::ldexp(a, scale), std::ldexp(b, scale), std::ldexp(t, scale));
+                    ways.Compare(shape, readings, mismatches);
+                }
+        for (int range = 0; range <= 14; ++range)
+            for (int top : {0, 1008, 1016, 1021, -1010})
+                for (int i = 0; i < 60; ++i) {
+                    // Every other set all positive, so that the sums near the top overflow.
+                    const auto below = [&] {
+                        return top - static_cast<int>(random() % (range + 1));
+                    };
+                    const double x = near(top), y = near(below()), t = near(below());
+                    if (i & 1)
+                        ways.Set(std::fabs(x), std::fabs(y), std::fabs(t));
+                    else
+                        ways.Set(x, y, t);
+                    ways.Compare(shape, readings, mismatches);
+                }
+        for (const auto& [x, y, t] : chainCases)
+            for (int scale : {0, 1000, -1000}) {
+                ways.Set(std::ldexp(x, scale), std::ldexp(y, scale), std::ldexp(t, scale));
+                ways.Compare(shape, readings, mismatches);
+            }
+        for (int i = 0; i < 400; ++i) {
+            ways.Set(OperandValue(random), OperandValue(random), OperandValue(random));
+            ways.Compare(shape, readings, mismatches);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings of trees of sums compared\n", readings);
 }
 
 // Bases whose power x^N the routine's products at 64 bits round to other bits than x^N correctly

@@ -12,9 +12,12 @@
 // their results in registers, and only when all their tests have passed are the results stored.
 // The tests of sums and x87 powers run on the integer unit, which the arithmetic leaves idle, each
 // with a branch that is almost never taken; products, quotients, roots and the SSE powers keep
-// theirs as masks, checked by one branch at the run's end. A run whose test fails starts over at
-// its first step in the careful copy, where each step is tested on its own and leaves for its
-// routine when its test fails, and where the code is re-entered after a routine.
+// theirs as masks, checked by one branch at the run's end. Where the sums of a run form a tree
+// over few leaves, one test of the leaves' exponent range at the run's end stands for all their
+// tests, and the run comes a second time, with each sum's own test, for when it fails. A run
+// whose test fails starts over at its first step in the careful copy, where each step is tested on
+// its own and leaves for its routine when its test fails, and where the code is re-entered after a
+// routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
@@ -23,6 +26,7 @@
 // routines do.
 #include <asmjit/x86.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -162,15 +166,15 @@ public:
         const Label dispatch = a.newLabel();
         LoadBases();
         // The first entry runs the steps in runs, each run's tests checked at once.
-        for (std::size_t i = 0; i < block.Count; ++i) {
-            if (Batched(i)) {
-                EmitInRun(i);
+        for (std::size_t i = 0; i < block.Count;) {
+            if (!Batched(i)) {
+                EmitStep(i++);
                 continue;
             }
-            FlushRun();
-            EmitStep(i);
+            const std::size_t end = RunEnd(i);
+            EmitRun(i, end);
+            i = end;
         }
-        FlushRun();
         a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
         a.ret();
 
@@ -420,20 +424,34 @@ private:
             tested.shared = true;
             return;
         }
-        OperandExponent(Step.Arg1, x86::rax, x86::r9);
-        OperandExponent(Step.Arg2, x86::rcx, x86::r10);
         if (options.FailTests) {
             a.jmp(RunCareful());
             return;
         }
         TSumStub stub{a.newLabel(), a.newLabel(), RunCareful(),           first,
                       second,       Result,       Step.Kind == skSubtract};
-        a.cmp(x86::eax, 0x7F0);
-        a.ja(stub.entry);
-        a.lea(x86::edx, x86::ptr(x86::rax, 10));
-        a.sub(x86::edx, x86::ecx);
-        a.cmp(x86::edx, 20);
-        a.ja(stub.entry);
+        // A literal's exponent field is known now: the other one within 10 of it, which keeps
+        // both at most 0x7F0 when the literal's is at most 0x7E6.
+        const double* literal = ConstantCell(Step.Arg2)   ? Step.Arg2
+                                : ConstantCell(Step.Arg1) ? Step.Arg1
+                                                          : nullptr;
+        const int field =
+            literal ? static_cast<int>(std::bit_cast<std::uint64_t>(*literal) >> 52 & 0x7FF) : 0;
+        if (literal && field <= 0x7E6) {
+            OperandExponent(literal == Step.Arg2 ? Step.Arg1 : Step.Arg2, x86::rax, x86::r9);
+            a.sub(x86::eax, field - 10);
+            a.cmp(x86::eax, 20);
+            a.ja(stub.entry);
+        } else {
+            OperandExponent(Step.Arg1, x86::rax, x86::r9);
+            OperandExponent(Step.Arg2, x86::rcx, x86::r10);
+            a.cmp(x86::eax, 0x7F0);
+            a.ja(stub.entry);
+            a.lea(x86::edx, x86::ptr(x86::rax, 10));
+            a.sub(x86::edx, x86::ecx);
+            a.cmp(x86::edx, 20);
+            a.ja(stub.entry);
+        }
         a.bind(stub.back);
         runSums.push_back(sumStubs.size());
         sumStubs.push_back(stub);
@@ -472,16 +490,136 @@ private:
         }
     }
 
-    void EmitInRun(std::size_t Index) {
+    // The end of the run that begins at step First: the first step without code in a run, or
+    // the one that would need a result register more than there are.
+    std::size_t RunEnd(std::size_t First) const {
+        int results = 0;
+        std::size_t end = First;
+        for (; end < block.Count && Batched(end); ++end)
+            if (block.Steps[end].Kind > skConstant && results++ == kRunRegisters) break;
+        return end;
+    }
+
+    // The run of steps First to End. Where its sums form a tree worth one range test of their
+    // leaves, the run comes twice: without those sums' own tests after a passed range test, and
+    // as it is otherwise.
+    void EmitRun(std::size_t First, std::size_t End) {
+        const TSumTree tree = FindSumTree(First, End);
+        if (!tree.Worthwhile()) {
+            for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+            FlushRun();
+            return;
+        }
+        const Label eachSum = a.newLabel(), done = a.newLabel();
+        for (std::size_t i = First; i < End; ++i) EmitInRun(i, &tree);
+        RangeTest(tree, eachSum);
+        FlushRun();
+        a.jmp(done);
+        // The run afresh, with xmm0 again the result of the step before it.
+        a.bind(eachSum);
+        if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
+        for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+        FlushRun();
+        a.bind(done);
+    }
+
+    // The sums and differences of a run that one range test of their leaves proves at once: each
+    // operand of a member is a leaf, a cell no earlier step of the run writes, or the result of
+    // an earlier member that no other member reads. Every member then adds leaves, each rounded
+    // sum of them a multiple of the smallest leaf's last place 2^(lo - 1075) (lo its exponent
+    // field) and below (n + 1) 2^(hi - 1022) in magnitude for n leaf operands and hi the largest
+    // field. With hi - lo <= 11 - ceil(log2(n + 1)) the exact sum then has at most 64 significant
+    // bits, and with hi at most 0x7F0 it cannot overflow, so both roundings give its bits.
+    struct TSumTree {
+        std::size_t first = 0;
+        std::vector<bool> member;
+        std::vector<const double*> leaves;  // each cell once
+        int leafOperands = 0, members = 0;
+
+        bool Contains(std::size_t Index) const { return member[Index - first]; }
+        int WidestRange() const { return 11 - std::bit_width(static_cast<unsigned>(leafOperands)); }
+        // The test costs about six instructions a leaf, an exponent test about eight a sum.
+        bool Worthwhile() const {
+            return members >= 3 && 3 * leaves.size() + 3 < 4 * static_cast<std::size_t>(members) &&
+                   WidestRange() >= 0;
+        }
+    };
+
+    TSumTree FindSumTree(std::size_t First, std::size_t End) const {
+        TSumTree tree;
+        tree.first = First;
+        tree.member.assign(End - First, false);
+        std::vector<bool> read(End - First, false);
+        // The latest step of the run before Before that writes Cell, or End for none.
+        const auto writer = [&](const double* Cell, std::size_t Before) {
+            for (std::size_t i = Before; i-- > First;)
+                if (block.Steps[i].Kind > skConstant && block.Steps[i].Dest == Cell) return i;
+            return End;
+        };
+        for (std::size_t i = First; i < End; ++i) {
+            const TCalcStep& step = block.Steps[i];
+            if (step.Kind != skAdd && step.Kind != skSubtract) continue;
+            const std::size_t first = writer(step.Arg1, i), second = writer(step.Arg2, i);
+            const auto usable = [&](std::size_t Writer) {
+                return Writer == End || (tree.member[Writer - First] && !read[Writer - First]);
+            };
+            if (!usable(first) || !usable(second) || (first == second && first != End)) continue;
+            tree.member[i - First] = true;
+            ++tree.members;
+            for (const auto& [cell, from] : {std::pair{step.Arg1, first}, {step.Arg2, second}}) {
+                if (from != End) {
+                    read[from - First] = true;
+                    continue;
+                }
+                ++tree.leafOperands;
+                if (std::find(tree.leaves.begin(), tree.leaves.end(), cell) == tree.leaves.end())
+                    tree.leaves.push_back(cell);
+            }
+        }
+        return tree;
+    }
+
+    // The tree's range test on the integer unit, on the leaves' cells, which the run has not
+    // written yet: the largest exponent field of the leaves in eax, at most 0x7F0, which an
+    // infinity's or a NaN's exceeds, and the smallest in ecx, at most the tree's widest range
+    // below it. Goes to Failed unless both hold. It comes after the run's steps, so that they go
+    // first when the leaves arrive.
+    void RangeTest(const TSumTree& Tree, const Label& Failed) {
+        if (options.FailTests) {
+            a.jmp(Failed);
+            return;
+        }
+        for (std::size_t i = 0; i < Tree.leaves.size(); ++i) {
+            const x86::Gp field = i == 0 ? x86::rax : x86::r10;
+            if (bitFields) {
+                a.bextr(field, Cell(Tree.leaves[i], x86::r9), x86::rdi);
+            } else {
+                a.mov(field, Cell(Tree.leaves[i], x86::r9));
+                a.shl(field, 1);
+                a.shr(field, 53);
+            }
+            if (i == 0) {
+                a.mov(x86::ecx, x86::eax);
+                continue;
+            }
+            a.cmp(x86::r10d, x86::eax);
+            a.cmova(x86::eax, x86::r10d);
+            a.cmp(x86::r10d, x86::ecx);
+            a.cmovb(x86::ecx, x86::r10d);
+        }
+        a.cmp(x86::eax, 0x7F0);
+        a.ja(Failed);
+        a.sub(x86::eax, x86::ecx);
+        a.cmp(x86::eax, Tree.WidestRange());
+        a.ja(Failed);
+    }
+
+    void EmitInRun(std::size_t Index, const TSumTree* Proven) {
         const TCalcStep& step = block.Steps[Index];
         if (run.empty()) runStart = Index;
         if (step.Kind <= skConstant) {
             run.emplace_back(Index, -1);
             return;
-        }
-        if (runResults == kRunRegisters) {
-            FlushRun();
-            runStart = Index;
         }
         // Until the run's first computing step, xmm0 still holds the result of the step before the
         // run, fresh from a library call or the previous run: read there, it need not wait for
@@ -500,7 +638,7 @@ private:
                     a.vaddsd(r, first, second);
                 else
                     a.vsubsd(r, first, second);
-                SumCheck(step, 5 + runResults);
+                if (!Proven || !Proven->Contains(Index)) SumCheck(step, 5 + runResults);
                 break;
             }
             case skMultiply:
