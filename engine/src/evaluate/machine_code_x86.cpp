@@ -633,11 +633,13 @@ private:
             case skAdd:
             case skSubtract: {
                 const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-                const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
-                if (step.Kind == skAdd)
-                    a.vaddsd(r, first, second);
-                else
-                    a.vsubsd(r, first, second);
+                // A second operand in its cell is read by the sum itself: its test reads the
+                // cell again where it needs it.
+                const bool inCell = RunRegisterOf(step.Arg2) < 0 && step.Arg2 != previousInXmm0;
+                const asmjit::Operand second = inCell ? asmjit::Operand(Cell(step.Arg2, x86::r10))
+                                                      : Operand(step.Arg2, x86::xmm2, x86::r10);
+                a.emit(step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, r, first,
+                       second);
                 if (!Proven || !Proven->Contains(Index)) SumCheck(step, 5 + runResults);
                 break;
             }
