@@ -1,0 +1,447 @@
+// The runs of the first copy: the steps of a run keep their results in registers, their tests
+// gathered in a mask or taken on the integer unit, and the results are stored only once every
+// test has passed; a tree of sums may take one range test of its leaves for all its sums.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "evaluate/machine_code_generator.h"
+
+namespace quenmar::detail::codegen {
+
+// The end of the run that begins at step First: the first step without code in a run, or
+// the one that would need a result register more than there are.
+std::size_t TGenerator::RunEnd(std::size_t First) const {
+    int results = 0;
+    std::size_t end = First;
+    for (; end < block.Count && Batched(end); ++end)
+        if (block.Steps[end].Kind > skConstant && results++ == kRunRegisters) break;
+    return end;
+}
+
+// The run of steps First to End. Where its sums form a tree worth one range test of their
+// leaves, the run comes twice: without those sums' own tests after a passed range test, and
+// as it is otherwise.
+void TGenerator::EmitRun(std::size_t First, std::size_t End) {
+    const TSumTree tree = FindSumTree(First, End);
+    if (!tree.Worthwhile()) {
+        for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+        FlushRun();
+        return;
+    }
+    const Label eachSum = a.newLabel(), done = a.newLabel();
+    for (std::size_t i = First; i < End; ++i) EmitInRun(i, &tree);
+    RangeTest(tree, eachSum);
+    FlushRun();
+    a.jmp(done);
+    // The run afresh, with xmm0 again the result of the step before it.
+    a.bind(eachSum);
+    if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
+    for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+    FlushRun();
+    a.bind(done);
+}
+
+TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End) const {
+    TSumTree tree;
+    tree.first = First;
+    tree.member.assign(End - First, false);
+    std::vector<bool> read(End - First, false);
+    // The latest step of the run before Before that writes Cell, or End for none.
+    const auto writer = [&](const double* Cell, std::size_t Before) {
+        for (std::size_t i = Before; i-- > First;)
+            if (block.Steps[i].Kind > skConstant && block.Steps[i].Dest == Cell) return i;
+        return End;
+    };
+    for (std::size_t i = First; i < End; ++i) {
+        const TCalcStep& step = block.Steps[i];
+        if (step.Kind != skAdd && step.Kind != skSubtract) continue;
+        const std::size_t first = writer(step.Arg1, i), second = writer(step.Arg2, i);
+        const auto usable = [&](std::size_t Writer) {
+            return Writer == End || (tree.member[Writer - First] && !read[Writer - First]);
+        };
+        if (!usable(first) || !usable(second) || (first == second && first != End)) continue;
+        tree.member[i - First] = true;
+        ++tree.members;
+        for (const auto& [cell, from] : {std::pair{step.Arg1, first}, {step.Arg2, second}}) {
+            if (from != End) {
+                read[from - First] = true;
+                continue;
+            }
+            ++tree.leafOperands;
+            if (std::find(tree.leaves.begin(), tree.leaves.end(), cell) == tree.leaves.end())
+                tree.leaves.push_back(cell);
+        }
+    }
+    return tree;
+}
+
+// The tree's range test on the integer unit, on the leaves' cells, which the run has not
+// written yet: the largest exponent field of the leaves in eax, at most 0x7F0, which an
+// infinity's or a NaN's exceeds, and the smallest in ecx, at most the tree's widest range
+// below it. Goes to Failed unless both hold. It comes after the run's steps, so that they go
+// first when the leaves arrive.
+void TGenerator::RangeTest(const TSumTree& Tree, const Label& Failed) {
+    if (options.FailTests) {
+        a.jmp(Failed);
+        return;
+    }
+    for (std::size_t i = 0; i < Tree.leaves.size(); ++i) {
+        const x86::Gp field = i == 0 ? x86::rax : x86::r10;
+        if (bitFields) {
+            a.bextr(field, Cell(Tree.leaves[i], x86::r9), x86::rdi);
+        } else {
+            a.mov(field, Cell(Tree.leaves[i], x86::r9));
+            a.shl(field, 1);
+            a.shr(field, 53);
+        }
+        if (i == 0) {
+            a.mov(x86::ecx, x86::eax);
+            continue;
+        }
+        a.cmp(x86::r10d, x86::eax);
+        a.cmova(x86::eax, x86::r10d);
+        a.cmp(x86::r10d, x86::ecx);
+        a.cmovb(x86::ecx, x86::r10d);
+    }
+    a.cmp(x86::eax, 0x7F0);
+    a.ja(Failed);
+    a.sub(x86::eax, x86::ecx);
+    a.cmp(x86::eax, Tree.WidestRange());
+    a.ja(Failed);
+}
+
+void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
+    const TCalcStep& step = block.Steps[Index];
+    if (run.empty()) runStart = Index;
+    if (step.Kind <= skConstant) {
+        run.emplace_back(Index, -1);
+        return;
+    }
+    // Until the run's first computing step, xmm0 still holds the result of the step before the
+    // run, fresh from a library call or the previous run: read there, it need not wait for
+    // its store.
+    previousInXmm0 = runResults == 0 && runStart > 0 ? block.Steps[runStart - 1].Dest : nullptr;
+    const x86::Xmm r = x86::xmm(5 + runResults);
+    switch (step.Kind) {
+        case skNegate:
+            a.vxorpd(r, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kSignMask));
+            break;
+        case skAdd:
+        case skSubtract: {
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            // A second operand in its cell is read by the sum itself: its test reads the
+            // cell again where it needs it.
+            const bool inCell = RunRegisterOf(step.Arg2) < 0 && step.Arg2 != previousInXmm0;
+            const asmjit::Operand second = inCell ? asmjit::Operand(Cell(step.Arg2, x86::r10))
+                                                  : Operand(step.Arg2, x86::xmm2, x86::r10);
+            a.emit(step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, r, first,
+                   second);
+            if (!Proven || !Proven->Contains(Index)) SumCheck(step, 5 + runResults);
+            break;
+        }
+        case skMultiply:
+        case skSquare: {
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            const x86::Xmm second =
+                step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
+            a.vmulsd(r, first, second);
+            if (ShortFactor(step)) {
+                a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
+                a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);  // less, ordered
+                Accumulate(x86::xmm0);
+                break;
+            }
+            // The exact error, in an operand's scratch register where there is one.
+            x86::Xmm error = x86::xmm0;
+            if (first.id() == 1) {
+                a.vfmsub213sd(x86::xmm1, second, r);
+                error = x86::xmm1;
+            } else if (second.id() == 2) {
+                a.vfmsub213sd(x86::xmm2, first, r);
+                error = x86::xmm2;
+            } else {
+                a.vmovapd(x86::xmm0, r);
+                a.vfmsub231sd(x86::xmm0, first, second);
+            }
+            // FusedProductIsExact's window, 2^-53 (1 - 2^-11) of r's binade, on the integer
+            // side; below 2^-969 it turns negative and fails, where the floor of ErrorBelow
+            // would.
+            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+            a.vpsubq(x86::xmm3, x86::xmm3, Packed(kProductThreshold));
+            BelowMask(error, x86::xmm3);
+            break;
+        }
+        case skDivide: {
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
+            a.vdivsd(r, first, second);
+            // The remainder, in the dividend's scratch register where it has one.
+            x86::Xmm remainder = x86::xmm0;
+            if (first.id() == 1)
+                remainder = x86::xmm1;
+            else
+                a.vmovapd(x86::xmm0, first);
+            a.vfnmadd231sd(remainder, r, second);
+            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+            a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+            a.vandpd(x86::xmm4, second, Packed(kAbsoluteMask));
+            a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+            ErrorBelowMask(remainder, x86::xmm3);
+            break;
+        }
+        case skFunction1: {
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            if (step.Proc == StepAbs) {
+                a.vandpd(r, first, Packed(kAbsoluteMask));
+                break;
+            }
+            a.vsqrtsd(r, first, first);
+            a.vmovapd(x86::xmm0, first);
+            a.vfnmadd231sd(x86::xmm0, r, r);
+            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
+            a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+            a.vaddsd(x86::xmm4, r, r);
+            a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+            ErrorBelowMask(x86::xmm0, x86::xmm3);
+            break;
+        }
+        case skFunction2: {
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
+            a.vcmpsd(x86::xmm3, first, second, step.Proc == StepMax ? 13 : 1);
+            a.vblendvpd(r, second, first, x86::xmm3);
+            break;
+        }
+        case skCube:
+        case skFourthPower:
+        case skIntPower: {
+            if (const int exact = ExactPowerExponent(step)) {
+                const TPowerTest test = ExactPower(Operand(step.Arg1, x86::xmm1, x86::r9), exact, r,
+                                                   {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
+                BelowMask(test.error, test.threshold);
+                break;
+            }
+            // Cubes and fourth powers are exact powers: what is left is an integral literal
+            // exponent from -8 to 1.
+            ExtendedPower(ExtendedOperand(step.Arg1), static_cast<int>(*step.Arg2));
+            a.fstp(x86::qword_ptr(x86::rsp, -8));
+            a.vmovsd(r, x86::qword_ptr(x86::rsp, -8));
+            FiniteCheck(x86::qword_ptr(x86::rsp, -8));
+            break;
+        }
+        default:
+            break;
+    }
+    run.emplace_back(Index, 5 + runResults);
+    ++runResults;
+}
+
+// Ends the run: one test of all its steps, then its results stored and the last in xmm0.
+void TGenerator::FlushRun() {
+    if (run.empty()) return;
+    if (runTested) {
+        const Label careful = RunCareful();
+        if (options.FailTests) {
+            a.jmp(careful);
+        } else {
+            a.vmovq(x86::rax, x86::xmm15);
+            a.test(x86::rax, x86::rax);
+            a.jz(careful);
+        }
+    }
+    for (const auto& [index, reg] : run)
+        if (reg >= 0) a.vmovsd(Cell(block.Steps[index].Dest, x86::r11), x86::xmm(reg));
+    const auto& [last, lastReg] = run.back();
+    if (lastReg >= 0)
+        a.vmovapd(x86::xmm0, x86::xmm(lastReg));
+    else
+        a.vmovsd(x86::xmm0, Cell(block.Steps[last].Dest, x86::r11));
+    run.clear();
+    runSums.clear();
+    runResults = 0;
+    runTested = false;
+}
+
+// The register of a result of the current run, or nullptr-like -1.
+int TGenerator::RunRegisterOf(const double* Cell) const {
+    for (auto it = run.rbegin(); it != run.rend(); ++it)
+        if (it->second >= 0 && block.Steps[it->first].Dest == Cell) return it->second;
+    return -1;
+}
+
+// The operand as a register: a result of this run, or its cell loaded into Scratch.
+x86::Xmm TGenerator::Operand(const double* Cell, const x86::Xmm& Scratch,
+                             const x86::Gp& ScratchGp) {
+    const int held = RunRegisterOf(Cell);
+    if (held >= 0) return x86::xmm(held);
+    if (Cell == previousInXmm0) {
+        a.vmovapd(Scratch, x86::xmm0);
+        return Scratch;
+    }
+    a.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
+    return Scratch;
+}
+
+// The operand as memory for the x87 unit: its cell, or the red zone for a result of this run.
+x86::Mem TGenerator::ExtendedOperand(const double* Cell) {
+    const int held = RunRegisterOf(Cell);
+    if (held < 0) return this->Cell(Cell, x86::r9);
+    a.vmovsd(x86::qword_ptr(x86::rsp, -16), x86::xmm(held));
+    return x86::qword_ptr(x86::rsp, -16);
+}
+
+// The run's test results are and-ed in the low lane of xmm15: all ones when every test passed.
+void TGenerator::Accumulate(const x86::Xmm& Mask) {
+    if (runTested)
+        a.vandpd(x86::xmm15, x86::xmm15, Mask);
+    else
+        a.vmovapd(x86::xmm15, Mask);
+    runTested = true;
+}
+
+// ErrorBelow as a mask in Error: |Error| + kSmallestThreshold < Threshold, false for a NaN.
+void TGenerator::ErrorBelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
+    a.vandpd(Error, Error, Packed(kAbsoluteMask));
+    a.vaddsd(Error, Error, Scalar(kSmallest));
+    a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
+    Accumulate(Error);
+}
+
+// |Error| < Threshold as a mask, false for a NaN: for thresholds that turn negative where
+// they could not be trusted.
+void TGenerator::BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
+    a.vandpd(Error, Error, Packed(kAbsoluteMask));
+    a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
+    Accumulate(Error);
+}
+
+// A finite double in memory, tested on its bits: doubled, below the doubled infinity.
+void TGenerator::FiniteCheck(const x86::Mem& Value) {
+    a.mov(x86::rax, Value);
+    a.add(x86::rax, x86::rax);
+    a.mov(x86::rdx, 0xFFE0'0000'0000'0000ull);
+    a.cmp(x86::rax, x86::rdx);
+    LeaveRunIf(x86::CondCode::kAE);
+}
+
+// Leaves the run for the careful copy when the condition holds (always when tests are to
+// fail). Nothing of the run has been stored yet, so the careful copy starts it afresh.
+void TGenerator::LeaveRunIf(x86::CondCode Condition) {
+    if (options.FailTests)
+        a.jmp(RunCareful());
+    else
+        a.j(Condition, RunCareful());
+}
+
+// The bits of an operand in a general register: a result of this run, or its cell.
+void TGenerator::OperandBits(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
+    const int held = RunRegisterOf(Cell);
+    if (held >= 0)
+        a.vmovq(Target, x86::xmm(held));
+    else
+        a.mov(Target, this->Cell(Cell, ScratchGp));
+}
+
+// The exponent field of an operand in a general register: one bit-field extraction (with
+// edi holding its field, bits 52 to 62) where the processor has it, else two shifts.
+void TGenerator::OperandExponent(const double* Cell, const x86::Gp& Target,
+                                 const x86::Gp& ScratchGp) {
+    const int held = RunRegisterOf(Cell);
+    if (!bitFields) {
+        OperandBits(Cell, Target, ScratchGp);
+        a.shl(Target, 1);
+        a.shr(Target, 53);
+    } else if (held >= 0) {
+        a.vmovq(Target, x86::xmm(held));
+        a.bextr(Target, Target, x86::rdi);
+    } else {
+        a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+    }
+}
+
+// The first test of SumIsExact on the integer unit, which the operator steps leave idle:
+// the exponent fields within 10 of each other and the first at most 0x7F0. A sum passed this
+// way has at most 64 significant bits and cannot overflow, so both roundings give its bits;
+// any other sum goes to its stub for the error test. Two steps of one run over the same
+// operands in the same order (x - y and x + y) share the exponent test.
+void TGenerator::SumCheck(const TCalcStep& Step, int Result) {
+    const auto key = [this](const double* Cell) {
+        const int held = RunRegisterOf(Cell);
+        return held >= 0 ? static_cast<std::uintptr_t>(held)
+                         : reinterpret_cast<std::uintptr_t>(Cell);
+    };
+    const std::uintptr_t first = key(Step.Arg1), second = key(Step.Arg2);
+    for (std::size_t index : runSums) {
+        TSumStub& tested = sumStubs[index];
+        if (tested.first != first || tested.second != second) continue;
+        tested.shared = true;
+        return;
+    }
+    if (options.FailTests) {
+        a.jmp(RunCareful());
+        return;
+    }
+    TSumStub stub{a.newLabel(), a.newLabel(), RunCareful(),           first,
+                  second,       Result,       Step.Kind == skSubtract};
+    // A literal's exponent field is known now: the other one within 10 of it, which keeps
+    // both at most 0x7F0 when the literal's is at most 0x7E6.
+    const double* literal = ConstantCell(Step.Arg2)   ? Step.Arg2
+                            : ConstantCell(Step.Arg1) ? Step.Arg1
+                                                      : nullptr;
+    const int field =
+        literal ? static_cast<int>(std::bit_cast<std::uint64_t>(*literal) >> 52 & 0x7FF) : 0;
+    if (literal && field <= 0x7E6) {
+        OperandExponent(literal == Step.Arg2 ? Step.Arg1 : Step.Arg2, x86::rax, x86::r9);
+        a.sub(x86::eax, field - 10);
+        a.cmp(x86::eax, 20);
+        a.ja(stub.entry);
+    } else {
+        OperandExponent(Step.Arg1, x86::rax, x86::r9);
+        OperandExponent(Step.Arg2, x86::rcx, x86::r10);
+        a.cmp(x86::eax, 0x7F0);
+        a.ja(stub.entry);
+        a.lea(x86::edx, x86::ptr(x86::rax, 10));
+        a.sub(x86::edx, x86::ecx);
+        a.cmp(x86::edx, 20);
+        a.ja(stub.entry);
+    }
+    a.bind(stub.back);
+    runSums.push_back(sumStubs.size());
+    sumStubs.push_back(stub);
+}
+
+void TGenerator::EmitSumStub(const TSumStub& Stub) {
+    a.bind(Stub.entry);
+    if (Stub.shared) {
+        a.jmp(Stub.careful);
+        return;
+    }
+    for (const auto& [key, target] :
+         {std::pair{Stub.first, x86::xmm1}, std::pair{Stub.second, x86::xmm2}}) {
+        if (key < 16)
+            a.vmovapd(target, x86::xmm(static_cast<std::uint32_t>(key)));
+        else
+            a.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
+    }
+    a.vmovapd(x86::xmm0, x86::xmm(Stub.result));
+    Label& test = sumErrorTests[Stub.subtract];
+    if (!test.isValid()) test = a.newLabel();
+    a.call(test);
+    a.jbe(Stub.careful);
+    a.jmp(Stub.back);
+}
+
+// The error tests the stubs call, one for sums and one for differences: the operands in xmm1
+// and xmm2, the sum in xmm0; below or equal in the flags means the sum's bits are not proven.
+void TGenerator::EmitSumErrorTests() {
+    for (bool subtract : {false, true}) {
+        if (!sumErrorTests[subtract].isValid()) continue;
+        a.bind(sumErrorTests[subtract]);
+        SumError(x86::xmm1, x86::xmm2, x86::xmm0, subtract);
+        a.vucomisd(x86::xmm4, x86::xmm3);
+        a.ret();
+    }
+}
+
+}  // namespace quenmar::detail::codegen

@@ -1,0 +1,321 @@
+// The careful copy: each step on its own, tested and stored, leaving for its routine when its test
+// fails; the library functions called straight and the real powers.
+#include <cmath>
+
+#include "evaluate/machine_code_generator.h"
+
+namespace quenmar::detail::codegen {
+
+// The library functions the code calls, and when their own routines take the library's value as
+// it is (the tests of the evaluation routines): the argument below 2^63 in magnitude for the
+// trigonometric ones, positive for the logarithms, any for the arc tangent; the exponential tests
+// its result.
+enum class TGuard { None, Trigonometric, Positive, Exponential };
+struct TLibraryCall {
+    TStepProc Proc;
+    double (*Function)(double);
+    TGuard Guard;
+};
+
+// The library's own entry points, so that a call goes straight to them.
+using TUnary = double (*)(double);
+const TUnary Sin = std::sin, Cos = std::cos, Tan = std::tan, ArcTan = std::atan, Exp = std::exp,
+             Ln = std::log, Log10 = std::log10, Log2 = std::log2;
+using TBinary = double (*)(double, double);
+const TBinary Pow = std::pow;
+
+const TLibraryCall kLibraryCalls[] = {
+    {StepSin, Sin, TGuard::Trigonometric}, {StepCos, Cos, TGuard::Trigonometric},
+    {StepTan, Tan, TGuard::Trigonometric}, {StepArcTan, ArcTan, TGuard::None},
+    {StepExp, Exp, TGuard::Exponential},   {StepLn, Ln, TGuard::Positive},
+    {StepLog10, Log10, TGuard::Positive},  {StepLog2, Log2, TGuard::Positive},
+};
+
+void TGenerator::EmitStep(std::size_t Index) {
+    const TCalcStep& step = block.Steps[Index];
+    switch (step.Kind) {
+        case skVariable:
+        case skConstant:
+            a.vmovsd(x86::xmm0, Cell(step.Dest, x86::r11));
+            return;
+        case skNegate:
+            Load(Index, step.Arg1, x86::xmm1, x86::r9);
+            a.vxorpd(x86::xmm0, x86::xmm1, Packed(kSignMask));
+            Store(Index);
+            return;
+        case skAdd:
+        case skSubtract:
+            EmitBinary(Index);
+            if (step.Kind == skAdd)
+                a.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            else
+                a.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            SumTest(Index, step.Kind == skSubtract);
+            Store(Index);
+            return;
+        case skMultiply:
+            EmitBinary(Index);
+            a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            if (ShortFactor(step))
+                FiniteTest(Index);
+            else
+                ProductTest(Index, x86::xmm2);
+            Store(Index);
+            return;
+        case skSquare:
+            Load(Index, step.Arg1, x86::xmm1, x86::r9);
+            a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm1);
+            ProductTest(Index, x86::xmm1);
+            Store(Index);
+            return;
+        case skDivide:
+            EmitBinary(Index);
+            a.vdivsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            QuotientTest(Index);
+            Store(Index);
+            return;
+        case skCube:
+        case skFourthPower:
+            EmitExactPower(Index, ExactPowerExponent(step));
+            return;
+        case skIntPower: {
+            // The exponent is the literal's constant cell, so its value is known now.
+            const double n = *step.Arg2;
+            if (const int exact = ExactPowerExponent(step)) {
+                EmitExactPower(Index, exact);
+                return;
+            }
+            if (n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent) {
+                EmitExtendedPower(Index, static_cast<int>(n));
+                return;
+            }
+            break;
+        }
+        case skPower:
+            EmitRealPower(Index);
+            return;
+        case skFunction1:
+            if (EmitFunction1(Index)) return;
+            break;
+        case skFunction2:
+            if (step.Proc == StepMax || step.Proc == StepMin) {
+                // The chosen argument's bits: a >= b for MAX, a < b for MIN, false on a NaN.
+                EmitBinary(Index);
+                a.vcmpsd(x86::xmm3, x86::xmm1, x86::xmm2, step.Proc == StepMax ? 13 : 1);
+                a.vblendvpd(x86::xmm0, x86::xmm2, x86::xmm1, x86::xmm3);
+                Store(Index);
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    HandBack(Index);
+}
+
+bool TGenerator::EmitFunction1(std::size_t Index) {
+    const TCalcStep& step = block.Steps[Index];
+    if (step.Proc == StepSqrt) {
+        Load(Index, step.Arg1, x86::xmm1, x86::r9);
+        a.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
+        RootTest(Index);
+        Store(Index);
+        return true;
+    }
+    if (step.Proc == StepAbs) {
+        Load(Index, step.Arg1, x86::xmm1, x86::r9);
+        a.vandpd(x86::xmm0, x86::xmm1, Packed(kAbsoluteMask));
+        Store(Index);
+        return true;
+    }
+    for (const TLibraryCall& call : kLibraryCalls) {
+        if (call.Proc != step.Proc) continue;
+        EmitLibraryCall(Index, call);
+        return true;
+    }
+    return false;
+}
+
+void TGenerator::EmitBinary(std::size_t Index) {
+    const TCalcStep& step = block.Steps[Index];
+    Load(Index, step.Arg1, x86::xmm1, x86::r9);
+    Load(Index, step.Arg2, x86::xmm2, x86::r10);
+}
+
+// SumIsExact's second test in xmm3 (the exact error of the sum by Knuth's two-sum) and xmm4
+// (half the gap to the neighbouring double, less its 2^-11 window; a quarter below a power of
+// two, where Sum (1 - 2^-53) falls into the binade beneath). The tie itself, which the routine
+// passes, and a gap too small to trust fail; an infinity or a NaN makes the error a NaN.
+void TGenerator::SumError(const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& Sum,
+                          bool Subtract) {
+    a.vsubsd(x86::xmm3, Sum, A);          // the part of b in the sum
+    a.vsubsd(x86::xmm4, Sum, x86::xmm3);  // the part of a
+    a.vsubsd(x86::xmm4, A, x86::xmm4);    // a's error
+    if (Subtract) {
+        a.vaddsd(x86::xmm3, B, x86::xmm3);  // minus the error of -b
+        a.vsubsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    } else {
+        a.vsubsd(x86::xmm3, B, x86::xmm3);  // b's error
+        a.vaddsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    }
+    a.vmulsd(x86::xmm4, Sum, Scalar(kBelowOne));
+    a.vandpd(x86::xmm4, x86::xmm4, Packed(kExponentMask));
+    a.vmulsd(x86::xmm4, x86::xmm4, Scalar(kWindow));
+    a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));
+    a.vaddsd(x86::xmm3, x86::xmm3, Scalar(kSmallest));
+}
+
+// SumIsExact on xmm1, xmm2 and the sum in xmm0: exponents within 10 of each other and the
+// first below 0x7F1, or else the error test of SumError.
+void TGenerator::SumTest(std::size_t Index, bool Subtract) {
+    if (options.FailTests) {
+        a.jmp(fallbacks[Index]);
+        return;
+    }
+    const Label second = a.newLabel(), done = a.newLabel();
+    a.vmovq(x86::rax, x86::xmm1);
+    a.vmovq(x86::rcx, x86::xmm2);
+    a.shl(x86::rax, 1);
+    a.shr(x86::rax, 53);
+    a.shl(x86::rcx, 1);
+    a.shr(x86::rcx, 53);
+    a.cmp(x86::eax, 0x7F0);
+    a.ja(second);
+    a.lea(x86::rdx, x86::ptr(x86::rax, 10));
+    a.sub(x86::rdx, x86::rcx);
+    a.cmp(x86::rdx, 20);
+    a.jbe(done);
+    a.bind(second);
+    SumError(x86::xmm1, x86::xmm2, x86::xmm0, Subtract);
+    a.vucomisd(x86::xmm4, x86::xmm3);
+    a.jbe(fallbacks[Index]);
+    a.bind(done);
+}
+
+// ErrorBelow(xmm1, xmm3): |error| + kSmallestThreshold < threshold, false for a NaN.
+void TGenerator::ErrorBelowTest(std::size_t Index) {
+    a.vandpd(x86::xmm1, x86::xmm1, Packed(kAbsoluteMask));
+    a.vaddsd(x86::xmm1, x86::xmm1, Scalar(kSmallest));
+    a.vucomisd(x86::xmm3, x86::xmm1);
+    FallBackIf(x86::CondCode::kBE, Index);
+}
+
+// FusedProductIsExact(xmm1, Second, xmm0).
+void TGenerator::ProductTest(std::size_t Index, const x86::Xmm& Second) {
+    a.vfmsub213sd(x86::xmm1, Second, x86::xmm0);
+    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
+    ErrorBelowTest(Index);
+}
+
+// FusedQuotientIsExact(xmm1, xmm2, xmm0).
+void TGenerator::QuotientTest(std::size_t Index) {
+    a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm2);
+    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+    a.vandpd(x86::xmm4, x86::xmm2, Packed(kAbsoluteMask));
+    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    ErrorBelowTest(Index);
+}
+
+// FusedRootIsExact(xmm1, xmm0).
+void TGenerator::RootTest(std::size_t Index) {
+    a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm0);
+    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+    a.vaddsd(x86::xmm4, x86::xmm0, x86::xmm0);
+    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    ErrorBelowTest(Index);
+}
+
+// xmm0 finite; an infinity or a NaN goes to the step's own routine, which decides the fault.
+void TGenerator::FiniteTest(std::size_t Index) {
+    a.vandpd(x86::xmm1, x86::xmm0, Packed(kAbsoluteMask));
+    a.vucomisd(x86::xmm1, Scalar(kInfinity));
+    FallBackIf(x86::CondCode::kE, Index);
+}
+
+// The extended st0 rounded to double through the red zone, tested and stored.
+void TGenerator::RoundAndStore(std::size_t Index) {
+    a.fstp(x86::qword_ptr(x86::rsp, -8));
+    a.vmovsd(x86::xmm0, x86::qword_ptr(x86::rsp, -8));
+    FiniteTest(Index);
+    Store(Index);
+}
+
+// A library call with the argument in xmm0; the stack is aligned for it, and the bases
+// restored.
+void TGenerator::CallLibrary(const void* Function) {
+    a.sub(x86::rsp, 24);
+    a.mov(x86::rax, reinterpret_cast<std::uint64_t>(Function));
+    a.call(x86::rax);
+    a.add(x86::rsp, 24);
+    LoadBases();
+}
+
+void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
+    const TCalcStep& step = block.Steps[Index];
+    Load(Index, step.Arg1, x86::xmm1, x86::r9);
+    switch (Call.Guard) {
+        case TGuard::Trigonometric:
+            // The bound above |x|: not so for a NaN either.
+            a.vandpd(x86::xmm2, x86::xmm1, Packed(kAbsoluteMask));
+            a.vmovsd(x86::xmm3, Scalar(kTrigonometricBound));
+            a.vucomisd(x86::xmm3, x86::xmm2);
+            FallBackIf(x86::CondCode::kBE, Index);
+            break;
+        case TGuard::Positive:
+            a.vxorpd(x86::xmm2, x86::xmm2, x86::xmm2);
+            a.vucomisd(x86::xmm1, x86::xmm2);
+            FallBackIf(x86::CondCode::kBE, Index);
+            break;
+        case TGuard::Exponential:
+            // The argument above -infinity; the result is tested after the call.
+            a.vmovsd(x86::xmm2, Scalar(kInfinity));
+            a.vxorpd(x86::xmm2, x86::xmm2, Packed(kSignMask));
+            a.vucomisd(x86::xmm1, x86::xmm2);
+            FallBackIf(x86::CondCode::kBE, Index);
+            break;
+        case TGuard::None:
+            break;
+    }
+    if (options.FailTests) a.jmp(fallbacks[Index]);
+    a.vmovapd(x86::xmm0, x86::xmm1);
+    CallLibrary(reinterpret_cast<const void*>(Call.Function));
+    if (Call.Guard == TGuard::Exponential) {
+        // Below infinity: equal or unordered falls back.
+        a.vucomisd(x86::xmm0, Scalar(kInfinity));
+        FallBackIf(x86::CondCode::kE, Index);
+    }
+    Store(Index);
+}
+
+// TRealPower: a finite positive base, an exponent with a fraction, a finite result.
+void TGenerator::EmitRealPower(std::size_t Index) {
+    const TCalcStep& step = block.Steps[Index];
+    // A literal exponent with a fraction passes the exponent's tests once, here.
+    const double exponent = *step.Arg2;
+    const bool fractionLiteral =
+        ConstantCell(step.Arg2) && std::isfinite(exponent) && exponent != std::trunc(exponent);
+    EmitBinary(Index);
+    a.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
+    a.vucomisd(x86::xmm1, x86::xmm3);
+    FallBackIf(x86::CondCode::kBE, Index);
+    a.vucomisd(x86::xmm1, Scalar(kInfinity));
+    FallBackIf(x86::CondCode::kAE, Index);
+    if (!fractionLiteral) {
+        a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
+        a.vucomisd(x86::xmm2, x86::xmm3);
+        // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN,
+        // whose library power would be a NaN that the routine's result test refuses.
+        FallBackIf(x86::CondCode::kE, Index);
+    }
+    if (options.FailTests) a.jmp(fallbacks[Index]);
+    a.vmovapd(x86::xmm0, x86::xmm1);
+    a.vmovapd(x86::xmm1, x86::xmm2);
+    CallLibrary(reinterpret_cast<const void*>(Pow));
+    FiniteTest(Index);
+    Store(Index);
+}
+
+}  // namespace quenmar::detail::codegen
