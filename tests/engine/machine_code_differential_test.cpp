@@ -498,6 +498,21 @@ TEST(MachineCode, TakesTreesOfSumsAsTheRoutinesDo) {
             ways.Compare(shape, readings, mismatches);
         }
     }
+    // Four times x plus y, 9 binades apart, where the plain double chain rounds otherwise than the
+    // routines: one binade beyond the widest range the test allows for five leaf operands.
+    static const double edge[][2] = {{0x1.ffe821440c90cp+1, 0x1.ddec1646877ffp-8},
+                                     {0x1.ffe559f4e504fp+1, 0x1.3d27d6bedf001p-8},
+                                     {0x1.fff140da6acbep+1, 0x1.830bfb55847ffp-8},
+                                     {0x1.ffd6a53d44d46p+1, 0x1.b141a6a32c7ffp-8}};
+    for (const char* shape : {"x+x+x+x+y", "((x+x)+(x+x))+y"}) {
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape)) << shape;
+        for (const auto& [x, y] : edge)
+            for (int scale : {0, 1000, -1000}) {
+                ways.Set(std::ldexp(x, scale), std::ldexp(y, scale), 0);
+                ways.Compare(shape, readings, mismatches);
+            }
+    }
     EXPECT_EQ(mismatches, 0);
     std::printf("%ld readings of trees of sums compared\n", readings);
 }
