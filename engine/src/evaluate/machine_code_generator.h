@@ -191,8 +191,8 @@ private:
     // Where a failed test of the current run goes: its first step in the careful copy.
     Label RunCareful() const { return runStart == 0 ? bodies[0] : resumes[runStart]; }
     void LeaveRunIf(x86::CondCode Condition);
-    void OperandBits(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
+    void CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void SumCheck(const TCalcStep& Step, int Result);
     void EmitSumStub(const TSumStub& Stub);
     void EmitSumErrorTests();

@@ -23,21 +23,24 @@ std::size_t TGenerator::RunEnd(std::size_t First) const {
 // leaves, the run comes twice: without those sums' own tests after a passed range test, and
 // as it is otherwise.
 void TGenerator::EmitRun(std::size_t First, std::size_t End) {
+    const auto emit = [&](const TSumTree* Proven) {
+        for (std::size_t i = First; i < End; ++i) EmitInRun(i, Proven);
+    };
     const TSumTree tree = FindSumTree(First, End);
     if (!tree.Worthwhile()) {
-        for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+        emit(nullptr);
         FlushRun();
         return;
     }
     const Label eachSum = a.newLabel(), done = a.newLabel();
-    for (std::size_t i = First; i < End; ++i) EmitInRun(i, &tree);
+    emit(&tree);
     RangeTest(tree, eachSum);
     FlushRun();
     a.jmp(done);
     // The run afresh, with xmm0 again the result of the step before it.
     a.bind(eachSum);
     if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
-    for (std::size_t i = First; i < End; ++i) EmitInRun(i, nullptr);
+    emit(nullptr);
     FlushRun();
     a.bind(done);
 }
@@ -87,14 +90,7 @@ void TGenerator::RangeTest(const TSumTree& Tree, const Label& Failed) {
         return;
     }
     for (std::size_t i = 0; i < Tree.leaves.size(); ++i) {
-        const x86::Gp field = i == 0 ? x86::rax : x86::r10;
-        if (bitFields) {
-            a.bextr(field, Cell(Tree.leaves[i], x86::r9), x86::rdi);
-        } else {
-            a.mov(field, Cell(Tree.leaves[i], x86::r9));
-            a.shl(field, 1);
-            a.shr(field, 53);
-        }
+        CellExponent(Tree.leaves[i], i == 0 ? x86::rax : x86::r10, x86::r9);
         if (i == 0) {
             a.mov(x86::ecx, x86::eax);
             continue;
@@ -334,30 +330,32 @@ void TGenerator::LeaveRunIf(x86::CondCode Condition) {
         a.j(Condition, RunCareful());
 }
 
-// The bits of an operand in a general register: a result of this run, or its cell.
-void TGenerator::OperandBits(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
-    const int held = RunRegisterOf(Cell);
-    if (held >= 0)
-        a.vmovq(Target, x86::xmm(held));
-    else
-        a.mov(Target, this->Cell(Cell, ScratchGp));
-}
-
 // The exponent field of an operand in a general register: one bit-field extraction (with
 // edi holding its field, bits 52 to 62) where the processor has it, else two shifts.
 void TGenerator::OperandExponent(const double* Cell, const x86::Gp& Target,
                                  const x86::Gp& ScratchGp) {
     const int held = RunRegisterOf(Cell);
-    if (!bitFields) {
-        OperandBits(Cell, Target, ScratchGp);
-        a.shl(Target, 1);
-        a.shr(Target, 53);
-    } else if (held >= 0) {
+    if (held < 0) {
+        CellExponent(Cell, Target, ScratchGp);
+    } else if (bitFields) {
         a.vmovq(Target, x86::xmm(held));
         a.bextr(Target, Target, x86::rdi);
     } else {
-        a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+        a.vmovq(Target, x86::xmm(held));
+        a.shl(Target, 1);
+        a.shr(Target, 53);
     }
+}
+
+// The exponent field of the value in a cell, whatever the run holds for it in a register.
+void TGenerator::CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
+    if (bitFields) {
+        a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+        return;
+    }
+    a.mov(Target, this->Cell(Cell, ScratchGp));
+    a.shl(Target, 1);
+    a.shr(Target, 53);
 }
 
 // The first test of SumIsExact on the integer unit, which the operator steps leave idle:
@@ -389,8 +387,7 @@ void TGenerator::SumCheck(const TCalcStep& Step, int Result) {
     const double* literal = ConstantCell(Step.Arg2)   ? Step.Arg2
                             : ConstantCell(Step.Arg1) ? Step.Arg1
                                                       : nullptr;
-    const int field =
-        literal ? static_cast<int>(std::bit_cast<std::uint64_t>(*literal) >> 52 & 0x7FF) : 0;
+    const int field = literal ? static_cast<int>(ExponentField(*literal)) : 0;
     if (literal && field <= 0x7E6) {
         OperandExponent(literal == Step.Arg2 ? Step.Arg1 : Step.Arg2, x86::rax, x86::r9);
         a.sub(x86::eax, field - 10);
