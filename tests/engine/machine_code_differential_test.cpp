@@ -442,10 +442,11 @@ std::vector<std::array<double, 3>> ChainRoundingCases() {
 
 // Sums whose operands are leaves of one tree of sums take one range test of the leaves in place of
 // a test each. Chains and balanced trees over x, y, t and literals, one long enough for three runs,
-// one with a product that leaves the tree and one whose first leaf is a library call's result, the
-// step before the run, are read at the double-rounding pairs (x, y) with t beside either, at random
-// operands whose exponents lie at and around the widest range the test allows, and at the
-// specials.
+// one with a product that leaves the tree, one whose first leaf is a library call's result, the
+// step before the run, and one whose first run reads only x, so that the range test at its end
+// must take the leaves of the run after it, are read at the double-rounding pairs (x, y) with t
+// beside either, at random operands whose exponents lie at and around the widest range the test
+// allows, and at the specials.
 TEST(MachineCode, TakesTreesOfSumsAsTheRoutinesDo) {
     if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
     static const char* const shapes[] = {"x-y-t-x-y-t-x",
@@ -454,7 +455,8 @@ TEST(MachineCode, TakesTreesOfSumsAsTheRoutinesDo) {
                                          "x+1.5+y-0.1+t+x-y+t",
                                          "(x-y-t-x-y-t-x-y-t-x-y-t)-(x-y-t-x-y-t-x-y-t-x-y-t)",
                                          "(x+y+t+x)*t+y+x+t+y",
-                                         "SIN(x)+y+t+x+y+t-x"};
+                                         "SIN(x)+y+t+x+y+t-x",
+                                         "x-(x-x)-(x-x)-(x-x)-(x-x)-(x-x)-t-y"};
     const auto pairs = DoubleRoundingCases('+');
     const auto chainCases = ChainRoundingCases();
     ASSERT_EQ(chainCases.size(), 24u);

@@ -73,6 +73,10 @@ inline constexpr std::uint64_t kConstantBits[kConstantCount] = {
 // tests have all passed (xmm5 to xmm14).
 inline constexpr int kRunRegisters = 10;
 
+// The narrowest exponent range a tree of sums within one run allows: each of its results adds at
+// most two leaf operands. Runs that share a range test keep at least this range.
+inline constexpr int kWidestRangeOfARun = 11 - std::bit_width(2u * kRunRegisters);
+
 // Integral powers up to this exponent have code of their own: from 2 on in SSE registers with an
 // exactness test (ExactPower), the others on the x87 unit, where with a finite double base no
 // intermediate can leave the extended range, so the only fault is in the final store.
@@ -102,6 +106,8 @@ private:
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
     const double* secondBase = nullptr;
     Label constants, table;
+    // The block's own cells that some step writes, by index from block.Cells.
+    std::vector<bool> writtenCells;
     std::vector<Label> bodies, resumes, fallbacks;
 
     // The run being emitted: its first step, and each step's result register (-1 for a variable
@@ -130,13 +136,14 @@ private:
     // The stubs of this run's sums, by index into sumStubs.
     std::vector<std::size_t> runSums;
 
-    // The sums and differences of a run that one range test of their leaves proves at once: each
-    // operand of a member is a leaf, a cell no earlier step of the run writes, or the result of
-    // an earlier member that no other member reads. Every member then adds leaves, each rounded
-    // sum of them a multiple of the smallest leaf's last place 2^(lo - 1075) (lo its exponent
-    // field) and below (n + 1) 2^(hi - 1022) in magnitude for n leaf operands and hi the largest
-    // field. With hi - lo <= 11 - ceil(log2(n + 1)) the exact sum then has at most 64 significant
-    // bits, and with hi at most 0x7F0 it cannot overflow, so both roundings give its bits.
+    // The sums and differences of a run, or of consecutive runs, that one range test of their
+    // leaves proves at once: each operand of a member is a leaf, a cell no earlier step of the
+    // runs writes, or the result of an earlier member that no other member reads. Every member
+    // then adds leaves, each rounded sum of them a multiple of the smallest leaf's last place
+    // 2^(lo - 1075) (lo its exponent field) and below (n + 1) 2^(hi - 1022) in magnitude for n leaf
+    // operands and hi the largest field. With hi - lo <= 11 - ceil(log2(n + 1)) the exact sum then
+    // has at most 64 significant bits, and with hi at most 0x7F0 it cannot overflow, so both
+    // roundings give its bits.
     struct TSumTree {
         std::size_t first = 0;
         std::vector<bool> member;
@@ -161,6 +168,7 @@ private:
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
     bool Batched(std::size_t Index) const;
     bool ConstantCell(const double* Cell) const;
+    void MarkWrittenCells();
     bool ShortFactor(const TCalcStep& Step) const;
     static bool Near(const double* Cell, const double* Base);
     void ChooseSecondBase();
@@ -176,7 +184,7 @@ private:
 
     // Runs (machine_code_runs.cpp).
     std::size_t RunEnd(std::size_t First) const;
-    void EmitRun(std::size_t First, std::size_t End);
+    std::size_t EmitRuns(std::size_t First);
     TSumTree FindSumTree(std::size_t First, std::size_t End) const;
     void RangeTest(const TSumTree& Tree, const Label& Failed);
     void EmitInRun(std::size_t Index, const TSumTree* Proven);

@@ -19,30 +19,48 @@ std::size_t TGenerator::RunEnd(std::size_t First) const {
     return end;
 }
 
-// The run of steps First to End. Where its sums form a tree worth one range test of their
-// leaves, the run comes twice: without those sums' own tests after a passed range test, and
-// as it is otherwise.
-void TGenerator::EmitRun(std::size_t First, std::size_t End) {
-    const auto emit = [&](const TSumTree* Proven) {
-        for (std::size_t i = First; i < End; ++i) EmitInRun(i, Proven);
+// The runs from step First on, up to the first step without code in a run; returns where they
+// end. Consecutive runs whose sums form one tree worth a range test share it: the test comes at
+// the end of the first run, and then the runs come twice, without those sums' own tests after
+// a passed range test, and as they are otherwise.
+std::size_t TGenerator::EmitRuns(std::size_t First) {
+    std::vector<std::size_t> ends{RunEnd(First)};
+    TSumTree tree = FindSumTree(First, ends.back());
+    // A longer span joins while its tree still pays and gains members, and keeps the range a
+    // single run's tree allows at least (at most 20 leaf operands); that bounds its length.
+    while (ends.back() < block.Count && Batched(ends.back())) {
+        const std::size_t end = RunEnd(ends.back());
+        TSumTree longer = FindSumTree(First, end);
+        if (!longer.Worthwhile() || longer.members == tree.members ||
+            longer.WidestRange() < kWidestRangeOfARun)
+            break;
+        tree = std::move(longer);
+        ends.push_back(end);
+    }
+    const auto emit = [&](std::size_t From, std::size_t To, const TSumTree* Proven) {
+        for (std::size_t i = From; i < To; ++i) EmitInRun(i, Proven);
     };
-    const TSumTree tree = FindSumTree(First, End);
     if (!tree.Worthwhile()) {
-        emit(nullptr);
+        emit(First, ends.front(), nullptr);
         FlushRun();
-        return;
+        return ends.front();
     }
     const Label eachSum = a.newLabel(), done = a.newLabel();
-    emit(&tree);
-    RangeTest(tree, eachSum);
-    FlushRun();
+    for (std::size_t k = 0, from = First; k < ends.size(); from = ends[k++]) {
+        emit(from, ends[k], &tree);
+        if (k == 0) RangeTest(tree, eachSum);
+        FlushRun();
+    }
     a.jmp(done);
-    // The run afresh, with xmm0 again the result of the step before it.
+    // The runs afresh, with xmm0 again the result of the step before them.
     a.bind(eachSum);
     if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
-    emit(nullptr);
-    FlushRun();
+    for (std::size_t k = 0, from = First; k < ends.size(); from = ends[k++]) {
+        emit(from, ends[k], nullptr);
+        FlushRun();
+    }
     a.bind(done);
+    return ends.back();
 }
 
 TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End) const {
@@ -79,8 +97,8 @@ TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End)
     return tree;
 }
 
-// The tree's range test on the integer unit, on the leaves' cells, which the run has not
-// written yet: the largest exponent field of the leaves in eax, at most 0x7F0, which an
+// The tree's range test on the integer unit, on the leaves' cells, which no step of its runs
+// has written yet: the largest exponent field of the leaves in eax, at most 0x7F0, which an
 // infinity's or a NaN's exceeds, and the smallest in ecx, at most the tree's widest range
 // below it. Goes to Failed unless both hold. It comes after the run's steps, so that they go
 // first when the leaves arrive.

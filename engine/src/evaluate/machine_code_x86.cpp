@@ -40,6 +40,7 @@ namespace quenmar::detail::codegen {
 Label TGenerator::Generate() {
     base = block.Steps[0].Dest;
     ChooseSecondBase();
+    MarkWrittenCells();
     constants = a.newLabel();
     table = a.newLabel();
     for (std::size_t i = 0; i < block.Count; ++i) {
@@ -55,9 +56,7 @@ Label TGenerator::Generate() {
             EmitStep(i++);
             continue;
         }
-        const std::size_t end = RunEnd(i);
-        EmitRun(i, end);
-        i = end;
+        i = EmitRuns(i);
     }
     a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
     a.ret();
@@ -135,9 +134,20 @@ bool TGenerator::Batched(std::size_t Index) const {
 bool TGenerator::ConstantCell(const double* Cell) const {
     const double* cells = block.Cells.get();
     if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return false;
-    for (std::size_t i = 0; i < block.Count; ++i)
-        if (block.Steps[i].Dest == Cell && block.Steps[i].Kind > skConstant) return false;
-    return true;
+    return !writtenCells[static_cast<std::size_t>(Cell - cells)];
+}
+
+// Marks the block's own cells that a step writes, once, so that asking for a literal's cell
+// costs no scan of the steps.
+void TGenerator::MarkWrittenCells() {
+    const double* cells = block.Cells.get();
+    if (!cells) return;
+    writtenCells.assign(block.CellRoom, false);
+    for (std::size_t i = 0; i < block.Count; ++i) {
+        const double* dest = block.Steps[i].Dest;
+        if (block.Steps[i].Kind > skConstant && dest >= cells && dest < cells + block.CellRoom)
+            writtenCells[static_cast<std::size_t>(dest - cells)] = true;
+    }
 }
 
 // A product with a literal factor of at most 11 significant bits (2, 0.375, 1.5, 10) has at
