@@ -515,6 +515,21 @@ TEST(MachineCode, TakesTreesOfSumsAsTheRoutinesDo) {
                 ways.Compare(shape, readings, mismatches);
             }
     }
+    // Seventeen times 3.875, exact, less y, 7 binades apart: over two runs. The first run alone,
+    // with 11 leaf operands, would allow 7 binades; the two, with 18, allow only 6, and the exact
+    // difference has 65 bits: its last bit is half of the extended last place and its bit below
+    // the double's last place half of that place, so the two roundings part.
+    {
+        const char* const shape = "x-t-t-t-t-t-t-t-t-t-t-t-t-t-t-t-t-y";
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape)) << shape;
+        for (int scale : {0, 1000, -1000})
+            for (double sign : {1.0, -1.0}) {
+                const double x = sign * std::ldexp(3.875, scale);
+                ways.Set(x, -sign * std::ldexp(0x1p-6 + 0x1p-47 + 0x1p-58, scale), -x);
+                ways.Compare(shape, readings, mismatches);
+            }
+    }
     EXPECT_EQ(mismatches, 0);
     std::printf("%ld readings of trees of sums compared\n", readings);
 }

@@ -201,8 +201,10 @@ private:
     void LeaveRunIf(x86::CondCode Condition);
     void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
+    void RegisterExponent(const x86::Xmm& Source, const x86::Gp& Target);
     void SumCheck(const TCalcStep& Step, int Result);
     void EmitSumStub(const TSumStub& Stub);
+    void CallSumErrorTest(bool Subtract);
     void EmitSumErrorTests();
 
     // The careful copy: a step at a time, each tested on its own (machine_code_steps.cpp).

@@ -19,16 +19,17 @@ std::size_t TGenerator::RunEnd(std::size_t First) const {
     return end;
 }
 
-// The runs from step First on, up to the first step without code in a run; returns where they
-// end. Consecutive runs whose sums form one tree worth a range test share it: the test comes at
-// the end of the first run, and then the runs come twice, without those sums' own tests after
-// a passed range test, and as they are otherwise.
+// The run that begins at step First, and the runs after it that join its tree of sums; returns
+// where they end. Where the first run's tree is worth a range test, the runs that follow it
+// join while the tree still pays and gains members: the test comes at the end of the first
+// run, and then the runs come twice, without the members' own tests after a passed range
+// test, and as they are otherwise.
 std::size_t TGenerator::EmitRuns(std::size_t First) {
     std::vector<std::size_t> ends{RunEnd(First)};
     TSumTree tree = FindSumTree(First, ends.back());
-    // A longer span joins while its tree still pays and gains members, and keeps the range a
-    // single run's tree allows at least (at most 20 leaf operands); that bounds its length.
-    while (ends.back() < block.Count && Batched(ends.back())) {
+    // The longer tree keeps at least the range that any tree within one run allows, so it holds
+    // at most 31 leaf operands, and so at most 30 members: that bounds the span.
+    while (tree.Worthwhile() && ends.back() < block.Count && Batched(ends.back())) {
         const std::size_t end = RunEnd(ends.back());
         TSumTree longer = FindSumTree(First, end);
         if (!longer.Worthwhile() || longer.members == tree.members ||
@@ -97,11 +98,12 @@ TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End)
     return tree;
 }
 
-// The tree's range test on the integer unit, on the leaves' cells, which no step of its runs
-// has written yet: the largest exponent field of the leaves in eax, at most 0x7F0, which an
-// infinity's or a NaN's exceeds, and the smallest in ecx, at most the tree's widest range
-// below it. Goes to Failed unless both hold. It comes after the run's steps, so that they go
-// first when the leaves arrive.
+// The tree's range test on the integer unit, on the leaves' cells: they hold what the members
+// read, since nothing of the runs is stored yet and no step of them writes a leaf's cell before
+// the last member that reads it as a leaf. The largest exponent field of the leaves in eax, at
+// most 0x7F0, which an infinity's or a NaN's exceeds, and the smallest in ecx, at most the
+// tree's widest range below it. Goes to Failed unless both hold. It comes after the first run's
+// steps, so that they go first when the leaves arrive.
 void TGenerator::RangeTest(const TSumTree& Tree, const Label& Failed) {
     if (options.FailTests) {
         a.jmp(Failed);
@@ -353,13 +355,18 @@ void TGenerator::LeaveRunIf(x86::CondCode Condition) {
 void TGenerator::OperandExponent(const double* Cell, const x86::Gp& Target,
                                  const x86::Gp& ScratchGp) {
     const int held = RunRegisterOf(Cell);
-    if (held < 0) {
+    if (held < 0)
         CellExponent(Cell, Target, ScratchGp);
-    } else if (bitFields) {
-        a.vmovq(Target, x86::xmm(held));
+    else
+        RegisterExponent(x86::xmm(held), Target);
+}
+
+// The exponent field of the double in an SSE register.
+void TGenerator::RegisterExponent(const x86::Xmm& Source, const x86::Gp& Target) {
+    a.vmovq(Target, Source);
+    if (bitFields) {
         a.bextr(Target, Target, x86::rdi);
     } else {
-        a.vmovq(Target, x86::xmm(held));
         a.shl(Target, 1);
         a.shr(Target, 53);
     }
@@ -440,14 +447,21 @@ void TGenerator::EmitSumStub(const TSumStub& Stub) {
             a.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
     }
     a.vmovapd(x86::xmm0, x86::xmm(Stub.result));
-    Label& test = sumErrorTests[Stub.subtract];
-    if (!test.isValid()) test = a.newLabel();
-    a.call(test);
+    CallSumErrorTest(Stub.subtract);
     a.jbe(Stub.careful);
     a.jmp(Stub.back);
 }
 
-// The error tests the stubs call, one for sums and one for differences: the operands in xmm1
+// Calls the error test of sums or of differences, which EmitSumErrorTests places after the
+// code.
+void TGenerator::CallSumErrorTest(bool Subtract) {
+    Label& test = sumErrorTests[Subtract];
+    if (!test.isValid()) test = a.newLabel();
+    a.call(test);
+}
+
+// The error tests the stubs and the careful copy's sums call, one for sums and one for
+// differences: the operands in xmm1
 // and xmm2, the sum in xmm0; below or equal in the flags means the sum's bits are not proven.
 void TGenerator::EmitSumErrorTests() {
     for (bool subtract : {false, true}) {

@@ -166,28 +166,23 @@ void TGenerator::SumError(const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& 
 }
 
 // SumIsExact on xmm1, xmm2 and the sum in xmm0: exponents within 10 of each other and the
-// first below 0x7F1, or else the error test of SumError.
+// first below 0x7F1, or else the error test of SumError, out of line as the stubs call it.
 void TGenerator::SumTest(std::size_t Index, bool Subtract) {
     if (options.FailTests) {
         a.jmp(fallbacks[Index]);
         return;
     }
-    const Label second = a.newLabel(), done = a.newLabel();
-    a.vmovq(x86::rax, x86::xmm1);
-    a.vmovq(x86::rcx, x86::xmm2);
-    a.shl(x86::rax, 1);
-    a.shr(x86::rax, 53);
-    a.shl(x86::rcx, 1);
-    a.shr(x86::rcx, 53);
+    const Label errorTest = a.newLabel(), done = a.newLabel();
+    RegisterExponent(x86::xmm1, x86::rax);
+    RegisterExponent(x86::xmm2, x86::rcx);
     a.cmp(x86::eax, 0x7F0);
-    a.ja(second);
+    a.ja(errorTest);
     a.lea(x86::rdx, x86::ptr(x86::rax, 10));
     a.sub(x86::rdx, x86::rcx);
     a.cmp(x86::rdx, 20);
     a.jbe(done);
-    a.bind(second);
-    SumError(x86::xmm1, x86::xmm2, x86::xmm0, Subtract);
-    a.vucomisd(x86::xmm4, x86::xmm3);
+    a.bind(errorTest);
+    CallSumErrorTest(Subtract);
     a.jbe(fallbacks[Index]);
     a.bind(done);
 }

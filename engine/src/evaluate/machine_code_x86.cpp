@@ -14,7 +14,8 @@
 // with a branch that is almost never taken; products, quotients, roots and the SSE powers keep
 // theirs as masks, checked by one branch at the run's end. Where the sums of a run form a tree
 // over few leaves, one test of the leaves' exponent range at the run's end stands for all their
-// tests, and the run comes a second time, with each sum's own test, for when it fails. A run
+// tests, and the run comes a second time, with each sum's own test, for when it fails; the runs
+// that follow it may join its tree, its test and its second copy. A run
 // whose test fails starts over at its first step in the careful copy, where each step is tested on
 // its own and leaves for its routine when its test fails, and where the code is re-entered after a
 // routine.
