@@ -461,8 +461,8 @@ void TGenerator::CallSumErrorTest(bool Subtract) {
 }
 
 // The error tests the stubs and the careful copy's sums call, one for sums and one for
-// differences: the operands in xmm1
-// and xmm2, the sum in xmm0; below or equal in the flags means the sum's bits are not proven.
+// differences: the operands in xmm1 and xmm2, the sum in xmm0; below or equal in the flags means
+// the sum's bits are not proven.
 void TGenerator::EmitSumErrorTests() {
     for (bool subtract : {false, true}) {
         if (!sumErrorTests[subtract].isValid()) continue;
