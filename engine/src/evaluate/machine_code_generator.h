@@ -168,6 +168,7 @@ private:
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
     bool Batched(std::size_t Index) const;
     bool ConstantCell(const double* Cell) const;
+    std::size_t OwnCellIndex(const double* Cell) const;
     void MarkWrittenCells();
     bool ShortFactor(const TCalcStep& Step) const;
     static bool Near(const double* Cell, const double* Base);

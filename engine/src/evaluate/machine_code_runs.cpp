@@ -38,28 +38,27 @@ std::size_t TGenerator::EmitRuns(std::size_t First) {
         tree = std::move(longer);
         ends.push_back(end);
     }
-    const auto emit = [&](std::size_t From, std::size_t To, const TSumTree* Proven) {
-        for (std::size_t i = From; i < To; ++i) EmitInRun(i, Proven);
+    // The runs, each flushed at its end. Given where a failed range test goes, they take the
+    // tree as proven and the test follows the first run's steps.
+    const auto emitRuns = [&](const Label* RangeFailed) {
+        for (std::size_t k = 0, from = First; k < ends.size(); from = ends[k++]) {
+            for (std::size_t i = from; i < ends[k]; ++i)
+                EmitInRun(i, RangeFailed ? &tree : nullptr);
+            if (k == 0 && RangeFailed) RangeTest(tree, *RangeFailed);
+            FlushRun();
+        }
     };
     if (!tree.Worthwhile()) {
-        emit(First, ends.front(), nullptr);
-        FlushRun();
-        return ends.front();
+        emitRuns(nullptr);
+        return ends.back();
     }
     const Label eachSum = a.newLabel(), done = a.newLabel();
-    for (std::size_t k = 0, from = First; k < ends.size(); from = ends[k++]) {
-        emit(from, ends[k], &tree);
-        if (k == 0) RangeTest(tree, eachSum);
-        FlushRun();
-    }
+    emitRuns(&eachSum);
     a.jmp(done);
     // The runs afresh, with xmm0 again the result of the step before them.
     a.bind(eachSum);
     if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
-    for (std::size_t k = 0, from = First; k < ends.size(); from = ends[k++]) {
-        emit(from, ends[k], nullptr);
-        FlushRun();
-    }
+    emitRuns(nullptr);
     a.bind(done);
     return ends.back();
 }

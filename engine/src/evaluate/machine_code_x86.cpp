@@ -133,21 +133,25 @@ bool TGenerator::Batched(std::size_t Index) const {
 // Whether Cell is a number literal's: one of the block's own cells that no step writes. Its
 // value is then fixed for the life of the code.
 bool TGenerator::ConstantCell(const double* Cell) const {
+    const std::size_t index = OwnCellIndex(Cell);
+    return index < writtenCells.size() && !writtenCells[index];
+}
+
+// The index of one of the block's own cells from block.Cells, or CellRoom for any other cell.
+std::size_t TGenerator::OwnCellIndex(const double* Cell) const {
     const double* cells = block.Cells.get();
-    if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return false;
-    return !writtenCells[static_cast<std::size_t>(Cell - cells)];
+    if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return block.CellRoom;
+    return static_cast<std::size_t>(Cell - cells);
 }
 
 // Marks the block's own cells that a step writes, once, so that asking for a literal's cell
 // costs no scan of the steps.
 void TGenerator::MarkWrittenCells() {
-    const double* cells = block.Cells.get();
-    if (!cells) return;
+    if (!block.Cells) return;
     writtenCells.assign(block.CellRoom, false);
     for (std::size_t i = 0; i < block.Count; ++i) {
-        const double* dest = block.Steps[i].Dest;
-        if (block.Steps[i].Kind > skConstant && dest >= cells && dest < cells + block.CellRoom)
-            writtenCells[static_cast<std::size_t>(dest - cells)] = true;
+        const std::size_t index = OwnCellIndex(block.Steps[i].Dest);
+        if (block.Steps[i].Kind > skConstant && index < block.CellRoom) writtenCells[index] = true;
     }
 }
 
