@@ -107,8 +107,25 @@ struct TEvaluationStepsDelete {
 // from the first read. Results and faults are the same either way.
 enum class TMachineCodeUse : std::uint8_t { Off, Tiered, Immediate };
 
-// The machine code of a block, private to the engine.
-struct TMachineCode;
+// The machine code of a block, private to the engine; its entry is declared here so that a read
+// reaches the code without a call into the engine first.
+namespace detail {
+// What one run of the code returns (in rax and xmm0): the index of the step that needs its own
+// routine, or the block's step count when the list is done; Value is then the last result.
+struct TMachineResult {
+    std::uint64_t Next;
+    double Value;
+};
+using TMachineStart = TMachineResult (*)();
+using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
+}  // namespace detail
+
+// The code of one block, freed with the block: Start runs it from the first step (the start of
+// its memory), Resume from a given step.
+struct TMachineCode {
+    detail::TMachineStart Start = nullptr;
+    detail::TMachineEntry Resume = nullptr;
+};
 struct TMachineCodeDelete {
     void operator()(TMachineCode* Code) const noexcept;
 };
@@ -140,10 +157,27 @@ TStepBlock RelocateSteps(PCalcStep First);
 // list and Cells are only read; the variable cells are shared. Raises only std::bad_alloc.
 TStepBlock BlockOfSteps(PCalcStep First, const double* Cells, std::size_t CellCount,
                         TStepBlock Spare = {});
+namespace detail {
+// Runs the block's code from step Next on, each step that hands back by its own routine; raises
+// what those raise.
+double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next);
+// Runs the block's evaluation form, first generating its code when its reads have counted down.
+double InterpretStepBlock(const TStepBlock& Block);
+}  // namespace detail
+
 // Runs the steps of a block in order and returns the last one's result (0 for none), as
 // EvaluateSteps does over the same list, with the same cells written and the same faults raised.
-// The result is a double, so an inline caller can keep it out of the x87 registers.
-double EvaluateStepBlock(const TStepBlock& Block);
+// The result is a double, so an inline caller can keep it out of the x87 registers. Inline, so
+// that a read of machine code costs one call.
+inline double EvaluateStepBlock(const TStepBlock& Block) {
+    if (Block.Code) [[likely]] {
+        const detail::TMachineResult result = Block.Code->Start();
+        if (result.Next == Block.Count) [[likely]]
+            return result.Value;
+        return detail::ContinueMachineCode(Block, result.Next);
+    }
+    return detail::InterpretStepBlock(Block);
+}
 
 // The use of machine code taken from the environment variable QUENMAR_MACHINE_CODE ("0" or
 // "off": Off, "immediate": Immediate, anything else or unset: Tiered).

@@ -49,18 +49,17 @@ void PrepareEvaluation(TStepBlock& Block, bool Fused) {
     }
 }
 
-}  // namespace detail
-
-double EvaluateStepBlock(const TStepBlock& Block) {
-    if (Block.Code) return detail::RunMachineCode(Block);
+double InterpretStepBlock(const TStepBlock& Block) {
     if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
-        detail::CompileMachineCode(Block);
-        if (Block.Code) return detail::RunMachineCode(Block);
+        CompileMachineCode(Block);
+        if (Block.Code) return EvaluateStepBlock(Block);
     }
     const TEvaluationStep* const end = Block.Program.get() + Block.Count;
     TEvaluationResult result{0, Block.Program.get()};
     while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);
     return result.Value;
 }
+
+}  // namespace detail
 
 }  // namespace quenmar

@@ -5,8 +5,8 @@
 // double-double pairs with a test of their own (ExactPower); the other small integral powers use
 // the x87 unit at 64-bit precision, which is their own routine's arithmetic, with one store. The
 // functions without a fault on the arguments they take call the same library functions as their
-// evaluation routines. Everything else, and every failed test, returns to RunMachineCode with the
-// step's index; the code is re-entered at the next step through a jump table.
+// evaluation routines. Everything else, and every failed test, returns to EvaluateStepBlock with
+// the step's index; the code is re-entered at the next step through a jump table.
 //
 // The code comes in two copies. The first entry runs the steps in runs: the steps of a run keep
 // their results in registers, and only when all their tests have passed are the results stored.
