@@ -266,9 +266,7 @@ void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
             break;
         case TGuard::Exponential:
             // The argument above -infinity; the result is tested after the call.
-            a.vmovsd(x86::xmm2, Scalar(kInfinity));
-            a.vxorpd(x86::xmm2, x86::xmm2, Packed(kSignMask));
-            a.vucomisd(x86::xmm1, x86::xmm2);
+            a.vucomisd(x86::xmm1, Scalar(kMinusInfinity));
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::None:
