@@ -33,6 +33,10 @@
 #include <mutex>
 #include <new>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 #include "evaluate/machine_code_generator.h"
 
 namespace quenmar::detail::codegen {
@@ -310,6 +314,11 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
             ReleaseCode(executable);
             return nullptr;
         }
+#ifdef VALGRIND_DISCARD_TRANSLATIONS
+        // Memory of released code is used again, and written through the other view: a
+        // simulator that keeps translations of code must drop those of the old code.
+        VALGRIND_DISCARD_TRANSLATIONS(executable, size);
+#endif
         auto* result = new (std::nothrow)
             TMachineCode{reinterpret_cast<TMachineStart>(executable),
                          reinterpret_cast<TMachineEntry>(static_cast<char*>(executable) +
