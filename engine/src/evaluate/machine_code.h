@@ -7,9 +7,9 @@
 
 // Machine code for a block: the operator steps run as x86-64 instructions with the same exactness
 // tests the evaluation routines use; a step whose test fails, and every step without code of its
-// own, hands back to EvaluateStepBlock, which runs the step's own routine and re-enters the code at
-// the following step. The code itself never calls anything that can raise, so no exception
-// unwinds through it.
+// own, hands back to EvaluateStepBlock, whose ContinueMachineCode runs the step's own routine and
+// re-enters the code at the following step. The code itself never calls anything that can raise, so
+// no exception unwinds through it.
 namespace quenmar {
 
 namespace detail {

@@ -205,6 +205,7 @@ private:
     void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void RegisterExponent(const x86::Xmm& Source, const x86::Gp& Target);
+    void CompareExponents(const Label& TooLarge);
     void SumCheck(const TCalcStep& Step, int Result);
     void EmitSumStub(const TSumStub& Stub);
     void CallSumErrorTest(bool Subtract);

@@ -420,16 +420,22 @@ void TGenerator::SumCheck(const TCalcStep& Step, int Result) {
     } else {
         OperandExponent(Step.Arg1, x86::rax, x86::r9);
         OperandExponent(Step.Arg2, x86::rcx, x86::r10);
-        a.cmp(x86::eax, 0x7F0);
-        a.ja(stub.entry);
-        a.lea(x86::edx, x86::ptr(x86::rax, 10));
-        a.sub(x86::edx, x86::ecx);
-        a.cmp(x86::edx, 20);
+        CompareExponents(stub.entry);
         a.ja(stub.entry);
     }
     a.bind(stub.back);
     runSums.push_back(sumStubs.size());
     sumStubs.push_back(stub);
+}
+
+// SumIsExact's exponent test on the fields in eax and ecx: goes to TooLarge when the first is
+// above 0x7F0, and leaves "above" in the flags when the two lie more than 10 apart.
+void TGenerator::CompareExponents(const Label& TooLarge) {
+    a.cmp(x86::eax, 0x7F0);
+    a.ja(TooLarge);
+    a.lea(x86::edx, x86::ptr(x86::rax, 10));
+    a.sub(x86::edx, x86::ecx);
+    a.cmp(x86::edx, 20);
 }
 
 void TGenerator::EmitSumStub(const TSumStub& Stub) {

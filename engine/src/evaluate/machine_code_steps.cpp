@@ -175,11 +175,7 @@ void TGenerator::SumTest(std::size_t Index, bool Subtract) {
     const Label errorTest = a.newLabel(), done = a.newLabel();
     RegisterExponent(x86::xmm1, x86::rax);
     RegisterExponent(x86::xmm2, x86::rcx);
-    a.cmp(x86::eax, 0x7F0);
-    a.ja(errorTest);
-    a.lea(x86::rdx, x86::ptr(x86::rax, 10));
-    a.sub(x86::rdx, x86::rcx);
-    a.cmp(x86::rdx, 20);
+    CompareExponents(errorTest);
     a.jbe(done);
     a.bind(errorTest);
     CallSumErrorTest(Subtract);

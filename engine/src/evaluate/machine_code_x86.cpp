@@ -15,10 +15,9 @@
 // theirs as masks, checked by one branch at the run's end. Where the sums of a run form a tree
 // over few leaves, one test of the leaves' exponent range at the run's end stands for all their
 // tests, and the run comes a second time, with each sum's own test, for when it fails; the runs
-// that follow it may join its tree, its test and its second copy. A run
-// whose test fails starts over at its first step in the careful copy, where each step is tested on
-// its own and leaves for its routine when its test fails, and where the code is re-entered after a
-// routine.
+// that follow it may join its tree, its test and its second copy. A run whose test fails starts
+// over at its first step in the careful copy, where each step is tested on its own and leaves for
+// its routine when its test fails, and where the code is re-entered after a routine.
 //
 // Register use: in the careful copy xmm0 holds the previous step's result on entry to every step;
 // in a run xmm5 to xmm14 hold its results and xmm15 its tests. r8 and rsi are the bases from which
