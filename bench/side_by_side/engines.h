@@ -49,12 +49,13 @@ void IndependentReads(benchmark::State& State, const TBenchExpression& Expressio
     TReader reader(Expression);
     const auto& inputs = InputTable();
     std::size_t next = 0;
-    double sum = 0;
     for (auto _ : State) {
         reader.Set(inputs[next++ & (inputs.size() - 1)]);
-        sum += reader.Read();
+        // Each value is only kept, not summed: no vector register survives the call, so a sum
+        // lives on the stack and chains every read to the one before through a store and a load
+        // (about 9 cycles here), a floor that hid every engine faster than that.
+        benchmark::DoNotOptimize(reader.Read());
     }
-    benchmark::DoNotOptimize(sum);
 }
 
 template <typename TReader>
