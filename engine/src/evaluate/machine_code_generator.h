@@ -193,6 +193,9 @@ private:
     void EmitInRun(std::size_t Index, const TSumTree* Proven);
     void FlushRun();
     int RunRegisterOf(const double* Cell) const;
+    bool WaitsInCell(const double* Cell) const;
+    void EmitReadingCell(asmjit::InstId Instruction, const x86::Xmm& Result, const TCalcStep& Step,
+                         bool Commutative);
     x86::Xmm Operand(const double* Cell, const x86::Xmm& Scratch, const x86::Gp& ScratchGp);
     x86::Mem ExtendedOperand(const double* Cell);
     void Accumulate(const x86::Xmm& Mask);

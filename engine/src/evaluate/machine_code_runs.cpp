@@ -144,29 +144,24 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             break;
         case skAdd:
         case skSubtract: {
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            // A second operand in its cell is read by the sum itself: its test reads the
-            // cell again where it needs it.
-            const bool inCell = RunRegisterOf(step.Arg2) < 0 && step.Arg2 != previousInXmm0;
-            const asmjit::Operand second = inCell ? asmjit::Operand(Cell(step.Arg2, x86::r10))
-                                                  : Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.emit(step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, r, first,
-                   second);
+            EmitReadingCell(step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, r,
+                            step, step.Kind == skAdd);
             if (!Proven || !Proven->Contains(Index)) SumCheck(step, 5 + runResults);
             break;
         }
         case skMultiply:
         case skSquare: {
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            const x86::Xmm second =
-                step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.vmulsd(r, first, second);
-            if (ShortFactor(step)) {
+            if (step.Kind == skMultiply && ShortFactor(step)) {
+                EmitReadingCell(x86::Inst::kIdVmulsd, r, step, true);
                 a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
                 a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);  // less, ordered
                 Accumulate(x86::xmm0);
                 break;
             }
+            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
+            const x86::Xmm second =
+                step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
+            a.vmulsd(r, first, second);
             // The exact error, in an operand's scratch register where there is one.
             x86::Xmm error = x86::xmm0;
             if (first.id() == 1) {
@@ -283,6 +278,27 @@ int TGenerator::RunRegisterOf(const double* Cell) const {
     for (auto it = run.rbegin(); it != run.rend(); ++it)
         if (it->second >= 0 && block.Steps[it->first].Dest == Cell) return it->second;
     return -1;
+}
+
+// An operand that neither the run's registers nor xmm0 hold: it waits in its cell.
+bool TGenerator::WaitsInCell(const double* Cell) const {
+    return RunRegisterOf(Cell) < 0 && Cell != previousInXmm0;
+}
+
+// Result = the step's operands under Instruction, its second operand read from its cell by the
+// instruction itself where it waits there (an exponent test reads the cell again where it needs
+// it). A Commutative instruction takes them the other way round where only the first waits in
+// its cell, as in a literal plus a product (Horner's scheme): both orders give the same bits for
+// every pair whose tests pass, and those are finite.
+void TGenerator::EmitReadingCell(asmjit::InstId Instruction, const x86::Xmm& Result,
+                                 const TCalcStep& Step, bool Commutative) {
+    const bool swap = Commutative && WaitsInCell(Step.Arg1) && !WaitsInCell(Step.Arg2);
+    const double* left = swap ? Step.Arg2 : Step.Arg1;
+    const double* right = swap ? Step.Arg1 : Step.Arg2;
+    const x86::Xmm first = Operand(left, x86::xmm1, x86::r9);
+    const asmjit::Operand second = WaitsInCell(right) ? asmjit::Operand(Cell(right, x86::r10))
+                                                      : Operand(right, x86::xmm2, x86::r10);
+    a.emit(Instruction, Result, first, second);
 }
 
 // The operand as a register: a result of this run, or its cell loaded into Scratch.
