@@ -293,7 +293,7 @@ TEST(MachineCode, GivesTheBitsAndFaultsOfTheEvaluationRoutines) {
 // Operand pairs whose plain double result differs from the extended one rounded once more: the
 // cases a test of the code must never pass. Found by search over random significands, for sums at
 // the exponent distances where the exact sum outgrows 64 bits (from 11 on, when it carries), and
-// for products, squares and quotients.
+// for products, squares, quotients and square roots.
 std::vector<std::pair<double, double>> DoubleRoundingCases(char Operation) {
     std::mt19937_64 random(0xD0B1Eu + static_cast<unsigned>(Operation));
     const auto significand = [&random] {
@@ -305,7 +305,7 @@ std::vector<std::pair<double, double>> DoubleRoundingCases(char Operation) {
         std::size_t found = 0;
         for (int attempt = 0; attempt < 4'000'000 && found < 12; ++attempt) {
             // Half the first operands lie just below 2, where a sum carries into a new binade.
-            const double a =
+            double a =
                 (attempt & 1 ? significand()
                              : std::bit_cast<double>(std::bit_cast<std::uint64_t>(significand()) |
                                                      0x000F'FC00'0000'0000)) *
@@ -328,6 +328,12 @@ std::vector<std::pair<double, double>> DoubleRoundingCases(char Operation) {
                     extended = static_cast<long double>(a) * a;
                     plain = a * a;
                     break;
+                case 'r':
+                    // Radicands in both binades of a root's binade.
+                    b = a = std::fabs(a) * ((random() & 1) ? 1 : 2);
+                    extended = std::sqrt(static_cast<long double>(a));
+                    plain = std::sqrt(a);
+                    break;
                 default:
                     extended = static_cast<long double>(a) / b;
                     plain = a / b;
@@ -341,8 +347,8 @@ std::vector<std::pair<double, double>> DoubleRoundingCases(char Operation) {
     return cases;
 }
 
-// The exponent tests of sums and the error tests of products and quotients, inside runs and in
-// the careful copy, at and around the cases where the extended route gives other bits: the code
+// The exponent tests of sums and the error tests of products, quotients and roots, inside runs and
+// in the careful copy, at and around the cases where the extended route gives other bits: the code
 // must send each of them to the step's own routine. The operands are scaled to both ends of the
 // range, where the tests' guards decide.
 TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
@@ -357,22 +363,26 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
         {'+', "(x-y)*(x+y)"}, {'+', "(x+t)*(x+y)"}, {'+', "ABS(x)-(-y)"}, {'+', "SQRT(x+y)"},
         {'*', "x*y"},         {'*', "(x*t)*(y/t)"}, {'*', "x*y+x*y*t"},   {'*', "-(x*y)"},
         {'s', "x^2"},         {'s', "x*x+t"},       {'s', "(x*t)^2"},     {'/', "x/y"},
-        {'/', "(x*t)/y+t"}};
+        {'/', "(x*t)/y+t"},   {'r', "SQRT(x)"},     {'r', "SQRT(x)*t"},   {'r', "SQRT(x*t*t)"}};
     static const int sumScales[] = {0, -1, 60, -1000, -1020, -1060, 1000, 1009, 1010, 1013};
     static const int productScales[] = {0, 500, 1023, 1024, -400, -906, -907, -960, -970, -1022};
+    // Even, so that the root keeps its case: from the largest radicands down to subnormal ones.
+    static const int rootScales[] = {0, 2, 1000, 1022, -400, -906, -960, -1000, -1022, -1060};
     long readings = 0, mismatches = 0;
     for (const TShape& shape : shapes) {
         const auto cases = DoubleRoundingCases(shape.operation);
         ASSERT_GE(cases.size(), 12u) << shape.text;
         TThreeWays ways;
         ASSERT_TRUE(ways.Prepare(shape.text)) << shape.text;
-        const bool sum = shape.operation == '+';
+        const bool sum = shape.operation == '+', root = shape.operation == 'r';
         for (const auto& [a, b] : cases) {
-            for (int scale :
-                 sum ? std::span<const int>(sumScales) : std::span<const int>(productScales)) {
+            for (int scale : sum    ? std::span<const int>(sumScales)
+                             : root ? std::span<const int>(rootScales)
+                                    : std::span<const int>(productScales)) {
                 for (double t : {1.0, 2.0}) {
-                    // A sum keeps its operands' distance; a product moves its result's exponent.
-                    const double x = std::ldexp(a, sum ? scale : scale / 2);
+                    // A sum keeps its operands' distance; a product moves its result's exponent;
+                    // a radicand moves by an even power of two.
+                    const double x = std::ldexp(a, sum || root ? scale : scale / 2);
                     const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
                     ways.Set(x, y, t);
                     ways.Compare(shape.text, readings, mismatches);
