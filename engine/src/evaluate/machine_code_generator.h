@@ -198,7 +198,7 @@ private:
                          bool Commutative);
     x86::Xmm Operand(const double* Cell, const x86::Xmm& Scratch, const x86::Gp& ScratchGp);
     x86::Mem ExtendedOperand(const double* Cell);
-    void Accumulate(const x86::Xmm& Mask);
+    void MaskBelow(const x86::Xmm& Value, const asmjit::Operand& Bound);
     void ErrorBelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold);
     void BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold);
     void FiniteCheck(const x86::Mem& Value);

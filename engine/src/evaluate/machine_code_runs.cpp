@@ -154,8 +154,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             if (step.Kind == skMultiply && ShortFactor(step)) {
                 EmitReadingCell(x86::Inst::kIdVmulsd, r, step, true);
                 a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
-                a.vcmpsd(x86::xmm0, x86::xmm0, Scalar(kInfinity), 0x11);  // less, ordered
-                Accumulate(x86::xmm0);
+                MaskBelow(x86::xmm0, Scalar(kInfinity));
                 break;
             }
             const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
@@ -322,29 +321,32 @@ x86::Mem TGenerator::ExtendedOperand(const double* Cell) {
     return x86::qword_ptr(x86::rsp, -16);
 }
 
-// The run's test results are and-ed in the low lane of xmm15: all ones when every test passed.
-void TGenerator::Accumulate(const x86::Xmm& Mask) {
-    if (runTested)
-        a.vandpd(x86::xmm15, x86::xmm15, Mask);
-    else
-        a.vmovapd(x86::xmm15, Mask);
-    runTested = true;
+// Value < Bound (less than, ordered, quiet: false for a NaN) and-ed into the run's test results
+// in the low lane of xmm15, all ones when every test passed. The run's first test writes xmm15
+// itself; later ones leave their mask in Value.
+void TGenerator::MaskBelow(const x86::Xmm& Value, const asmjit::Operand& Bound) {
+    const asmjit::Imm lessOrdered(0x11);
+    if (!runTested) {
+        a.emit(x86::Inst::kIdVcmpsd, x86::xmm15, Value, Bound, lessOrdered);
+        runTested = true;
+        return;
+    }
+    a.emit(x86::Inst::kIdVcmpsd, Value, Value, Bound, lessOrdered);
+    a.vandpd(x86::xmm15, x86::xmm15, Value);
 }
 
-// ErrorBelow as a mask in Error: |Error| + kSmallestThreshold < Threshold, false for a NaN.
+// ErrorBelow as a test of the run: |Error| + kSmallestThreshold < Threshold, false for a NaN.
 void TGenerator::ErrorBelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
     a.vandpd(Error, Error, Packed(kAbsoluteMask));
     a.vaddsd(Error, Error, Scalar(kSmallest));
-    a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
-    Accumulate(Error);
+    MaskBelow(Error, Threshold);
 }
 
-// |Error| < Threshold as a mask, false for a NaN: for thresholds that turn negative where
-// they could not be trusted.
+// |Error| < Threshold as a test of the run, false for a NaN: for thresholds that turn negative
+// where they could not be trusted.
 void TGenerator::BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
     a.vandpd(Error, Error, Packed(kAbsoluteMask));
-    a.vcmpsd(Error, Error, Threshold, 0x11);  // less than, ordered, quiet
-    Accumulate(Error);
+    MaskBelow(Error, Threshold);
 }
 
 // A finite double in memory, tested on its bits: doubled, below the doubled infinity.
