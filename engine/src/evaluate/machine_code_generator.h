@@ -37,6 +37,7 @@ enum TConstant : int {
     kOneBit,
     kSignAndExponentMask,
     kProductThreshold,
+    kRootThreshold,
     kPowerThreshold2,  // to kPowerThreshold2 + 6 for x^8
     kConstantCount = kPowerThreshold2 + 7
 };
@@ -62,6 +63,7 @@ inline constexpr std::uint64_t kConstantBits[kConstantCount] = {
     1,
     ~kSignificandMask,
     (53ull << 52) + (1ull << 42),
+    (1075ull << 52) + (1ull << 43),
     PowerThresholdBits(2),
     PowerThresholdBits(3),
     PowerThresholdBits(4),

@@ -208,10 +208,13 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             a.vsqrtsd(r, first, first);
             a.vmovapd(x86::xmm0, first);
             a.vfnmadd231sd(x86::xmm0, r, r);
+            // FusedRootIsExact's threshold 2 r 2^E w, for r = m 2^E, is m 2^(2E-52) (1 - 2^-10).
+            // On the integer side: r's bits with its exponent added once more, rebased, less
+            // 2^-9 of the binade, which stays below it. Below r = 2^-485 it turns negative and
+            // fails, as the floor fails it there; the root of -0, -0 either way, passes.
             a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-            a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
-            a.vaddsd(x86::xmm4, r, r);
-            a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+            a.vpaddq(x86::xmm3, x86::xmm3, r);
+            a.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
             ErrorBelowMask(x86::xmm0, x86::xmm3);
             break;
         }
