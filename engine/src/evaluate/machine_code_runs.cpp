@@ -210,8 +210,9 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             a.vfnmadd231sd(x86::xmm0, r, r);
             // FusedRootIsExact's threshold 2 r 2^E w, for r = m 2^E, is m 2^(2E-52) (1 - 2^-10).
             // On the integer side: r's bits with its exponent added once more, rebased, less
-            // 2^-9 of the binade, which stays below it. Below r = 2^-485 it turns negative and
-            // fails, as the floor fails it there; the root of -0, -0 either way, passes.
+            // 2^-9 of the binade, which stays below it. Small roots turn it negative, which
+            // fails where the floor of ErrorBelow fails anyway; the root of -0 passes, and it is
+            // -0 on every route.
             a.vandpd(x86::xmm3, r, Packed(kExponentMask));
             a.vpaddq(x86::xmm3, x86::xmm3, r);
             a.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
