@@ -246,30 +246,30 @@ void TGenerator::CallLibrary(const void* Function) {
 
 void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
     const TCalcStep& step = block.Steps[Index];
-    Load(Index, step.Arg1, x86::xmm1, x86::r9);
+    // The argument goes straight to xmm0, where the previous step's result already is.
+    Load(Index, step.Arg1, x86::xmm0, x86::r9);
     switch (Call.Guard) {
         case TGuard::Trigonometric:
             // The bound above |x|: not so for a NaN either.
-            a.vandpd(x86::xmm2, x86::xmm1, Packed(kAbsoluteMask));
+            a.vandpd(x86::xmm2, x86::xmm0, Packed(kAbsoluteMask));
             a.vmovsd(x86::xmm3, Scalar(kTrigonometricBound));
             a.vucomisd(x86::xmm3, x86::xmm2);
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::Positive:
             a.vxorpd(x86::xmm2, x86::xmm2, x86::xmm2);
-            a.vucomisd(x86::xmm1, x86::xmm2);
+            a.vucomisd(x86::xmm0, x86::xmm2);
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::Exponential:
             // The argument above -infinity; the result is tested after the call.
-            a.vucomisd(x86::xmm1, Scalar(kMinusInfinity));
+            a.vucomisd(x86::xmm0, Scalar(kMinusInfinity));
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::None:
             break;
     }
     if (options.FailTests) a.jmp(fallbacks[Index]);
-    a.vmovapd(x86::xmm0, x86::xmm1);
     CallLibrary(reinterpret_cast<const void*>(Call.Function));
     if (Call.Guard == TGuard::Exponential) {
         // Below infinity: equal or unordered falls back.

@@ -207,13 +207,15 @@ x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
     return x86::qword_ptr(Scratch);
 }
 
-// The operand in Target: copied from xmm0 when it is the previous step's result.
+// The operand in Target: copied from xmm0 when it is the previous step's result, which xmm0
+// holds on entry to every step.
 void TGenerator::Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
                       const x86::Gp& Scratch) {
-    if (Index > 0 && Operand == block.Steps[Index - 1].Dest)
-        a.vmovapd(Target, x86::xmm0);
-    else
+    const bool inXmm0 = Index > 0 && Operand == block.Steps[Index - 1].Dest;
+    if (!inXmm0)
         a.vmovsd(Target, Cell(Operand, Scratch));
+    else if (Target != x86::xmm0)
+        a.vmovapd(Target, x86::xmm0);
 }
 
 // Leaves for the step's own routine when the condition holds (always when tests are to fail).
