@@ -224,6 +224,8 @@ private:
     void SumTest(std::size_t Index, bool Subtract);
     void ErrorBelowTest(std::size_t Index);
     void ProductTest(std::size_t Index, const x86::Xmm& Second);
+    void QuotientThreshold(const x86::Xmm& Quotient, const x86::Xmm& Divisor);
+    void RootThreshold(const x86::Xmm& Root);
     void QuotientTest(std::size_t Index);
     void RootTest(std::size_t Index);
     void FiniteTest(std::size_t Index);

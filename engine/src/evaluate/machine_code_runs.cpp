@@ -192,10 +192,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             else
                 a.vmovapd(x86::xmm0, first);
             a.vfnmadd231sd(remainder, r, second);
-            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-            a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
-            a.vandpd(x86::xmm4, second, Packed(kAbsoluteMask));
-            a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+            QuotientThreshold(r, second);
             ErrorBelowMask(remainder, x86::xmm3);
             break;
         }
@@ -208,14 +205,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             a.vsqrtsd(r, first, first);
             a.vmovapd(x86::xmm0, first);
             a.vfnmadd231sd(x86::xmm0, r, r);
-            // FusedRootIsExact's threshold 2 r 2^E w, for r = m 2^E, is m 2^(2E-52) (1 - 2^-10).
-            // On the integer side: r's bits with its exponent added once more, rebased, less
-            // 2^-9 of the binade, which stays below it. Small roots turn it negative, which
-            // fails where the floor of ErrorBelow fails anyway; the root of -0 passes, and it is
-            // -0 on every route.
-            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-            a.vpaddq(x86::xmm3, x86::xmm3, r);
-            a.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
+            RootThreshold(r);
             ErrorBelowMask(x86::xmm0, x86::xmm3);
             break;
         }

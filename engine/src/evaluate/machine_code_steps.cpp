@@ -199,23 +199,37 @@ void TGenerator::ProductTest(std::size_t Index, const x86::Xmm& Second) {
     ErrorBelowTest(Index);
 }
 
+// FusedQuotientIsExact's threshold in xmm3, |Divisor| (2^E w) for the quotient in binade E;
+// xmm4 is scratch.
+void TGenerator::QuotientThreshold(const x86::Xmm& Quotient, const x86::Xmm& Divisor) {
+    a.vandpd(x86::xmm3, Quotient, Packed(kExponentMask));
+    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+    a.vandpd(x86::xmm4, Divisor, Packed(kAbsoluteMask));
+    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+}
+
+// A root's threshold in xmm3, never above FusedRootIsExact's 2 r 2^E w, which for r = m 2^E is
+// m 2^(2E-52) (1 - 2^-10). On the integer side: r's bits with its exponent added once more,
+// rebased, less 2^-9 of the binade, which stays below it. Small roots turn it negative, which
+// fails where the floor of ErrorBelow fails anyway; the root of -0 passes, and it is -0 on every
+// route.
+void TGenerator::RootThreshold(const x86::Xmm& Root) {
+    a.vandpd(x86::xmm3, Root, Packed(kExponentMask));
+    a.vpaddq(x86::xmm3, x86::xmm3, Root);
+    a.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
+}
+
 // FusedQuotientIsExact(xmm1, xmm2, xmm0).
 void TGenerator::QuotientTest(std::size_t Index) {
     a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm2);
-    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
-    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
-    a.vandpd(x86::xmm4, x86::xmm2, Packed(kAbsoluteMask));
-    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    QuotientThreshold(x86::xmm0, x86::xmm2);
     ErrorBelowTest(Index);
 }
 
-// FusedRootIsExact(xmm1, xmm0).
+// The root test on the radicand in xmm1 and the root in xmm0.
 void TGenerator::RootTest(std::size_t Index) {
     a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm0);
-    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
-    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
-    a.vaddsd(x86::xmm4, x86::xmm0, x86::xmm0);
-    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    RootThreshold(x86::xmm0);
     ErrorBelowTest(Index);
 }
 
