@@ -368,6 +368,9 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
     static const int productScales[] = {0, 500, 1023, 1024, -400, -906, -907, -960, -970, -1022};
     // Even, so that the root keeps its case: from the largest radicands down to subnormal ones.
     static const int rootScales[] = {0, 2, 1000, 1022, -400, -906, -960, -1000, -1022, -1060};
+    // The binades a quotient moves to, its divisor growing as it shrinks: near overflow, and the
+    // lowest binades of the normal range, where 2^E times the window is subnormal.
+    static const int quotientScales[] = {1023, 1024, -969, -1000, -1011, -1016, -1020, -1022};
     long readings = 0, mismatches = 0;
     for (const TShape& shape : shapes) {
         const auto cases = DoubleRoundingCases(shape.operation);
@@ -375,19 +378,24 @@ TEST(MachineCode, LeavesEveryDoubleRoundingCaseToTheRoutines) {
         TThreeWays ways;
         ASSERT_TRUE(ways.Prepare(shape.text)) << shape.text;
         const bool sum = shape.operation == '+', root = shape.operation == 'r';
+        const auto compare = [&](double X, double Y) {
+            for (double t : {1.0, 2.0}) {
+                ways.Set(X, Y, t);
+                ways.Compare(shape.text, readings, mismatches);
+            }
+        };
         for (const auto& [a, b] : cases) {
+            // A sum keeps its operands' distance; a product moves its result's exponent; a
+            // quotient moves its operands together here, and itself below; a radicand moves by
+            // an even power of two.
             for (int scale : sum    ? std::span<const int>(sumScales)
                              : root ? std::span<const int>(rootScales)
-                                    : std::span<const int>(productScales)) {
-                for (double t : {1.0, 2.0}) {
-                    // A sum keeps its operands' distance; a product moves its result's exponent;
-                    // a radicand moves by an even power of two.
-                    const double x = std::ldexp(a, sum || root ? scale : scale / 2);
-                    const double y = std::ldexp(b, sum ? scale : scale - scale / 2);
-                    ways.Set(x, y, t);
-                    ways.Compare(shape.text, readings, mismatches);
-                }
-            }
+                                    : std::span<const int>(productScales))
+                compare(std::ldexp(a, sum || root ? scale : scale / 2),
+                        std::ldexp(b, sum ? scale : scale - scale / 2));
+            if (shape.operation == '/')
+                for (int scale : quotientScales)
+                    compare(std::ldexp(a, scale / 2), std::ldexp(b, scale / 2 - scale));
         }
     }
     EXPECT_EQ(mismatches, 0);

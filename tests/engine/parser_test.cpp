@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ios>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quenmar/exceptions.h"
@@ -20,6 +22,29 @@ TEST(ParserComponent, StartsEmpty) {
     for (const char* name : {"A", "B", "C", "D", "E", "X", "Y", "T", "x", "t"})
         EXPECT_TRUE(parser.Variables().Contains(name)) << name;
     EXPECT_EQ(parser.Variables().Count(), 8u);
+}
+
+// A quotient in the lowest binades of the normal range over a large divisor, where the extended
+// division rounded once more gives other bits than plain double division: interpreted and as
+// machine code, the read gives the extended result.
+TEST(ParserComponent, ReadsTinyQuotientsAsTheExtendedDivisionRounded) {
+    const std::pair<double, double> quotients[] = {
+        {0x1.d1b225d1ecc67p-21, 1e300}, {0x1.4496f3b0d81b3p-508, 0x1.00a0e84478e2cp+508}};
+    for (const auto& [x, y] : quotients) {
+        const double extended =
+            static_cast<double>(static_cast<long double>(x) / static_cast<long double>(y));
+        ASSERT_NE(extended, x / y) << "not a double-rounding case";
+        for (const auto use : {TMachineCodeUse::Off, TMachineCodeUse::Immediate}) {
+            TParser parser;
+            parser.SetMachineCode(use);
+            parser.SetExpression("x/y");
+            parser.SetX(x);
+            parser.SetY(y);
+            const double value = static_cast<double>(parser.Value());
+            EXPECT_EQ(value, extended)
+                << std::hexfloat << x << " / " << y << ": " << value << " instead of " << extended;
+        }
+    }
 }
 
 TEST(ParserComponent, CompilesOnSetAndEvaluatesOnEveryRead) {

@@ -141,10 +141,13 @@ inline constexpr double kSmallestThreshold = 0x1p-960;
 }
 
 // Quotient is a / b rounded to double: the remainder a - q b is exact, and the exact quotient
-// lies |remainder| / |b| away from q.
+// lies |remainder| / |b| away from q. The threshold takes |b| 2^E first: about |a|, it cannot
+// overflow, and it is exact unless it is subnormal, where the threshold is below the floor.
+// The window times 2^E first would turn subnormal for quotients below 2^-969 and could round up
+// by more than the window's margin, which a large |b| then lifts above the floor.
 [[gnu::always_inline]] inline bool FusedQuotientIsExact(double A, double B, double Quotient) {
     const double remainder = __builtin_fma(-Quotient, B, A);
-    return ErrorBelow(remainder, std::fabs(B) * (BinadeOf(Quotient) * kWideMidpointWindow));
+    return ErrorBelow(remainder, (std::fabs(B) * BinadeOf(Quotient)) * kWideMidpointWindow);
 }
 
 // Root is the square root of x rounded to double: x - root^2 = 2 root d + d^2 is exact, with d

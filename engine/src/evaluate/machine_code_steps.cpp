@@ -199,13 +199,13 @@ void TGenerator::ProductTest(std::size_t Index, const x86::Xmm& Second) {
     ErrorBelowTest(Index);
 }
 
-// FusedQuotientIsExact's threshold in xmm3, |Divisor| (2^E w) for the quotient in binade E;
-// xmm4 is scratch.
+// FusedQuotientIsExact's threshold in xmm3, (|Divisor| 2^E) w for the quotient in binade E, in
+// its order; xmm4 is scratch.
 void TGenerator::QuotientThreshold(const x86::Xmm& Quotient, const x86::Xmm& Divisor) {
     a.vandpd(x86::xmm3, Quotient, Packed(kExponentMask));
-    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
     a.vandpd(x86::xmm4, Divisor, Packed(kAbsoluteMask));
     a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
 }
 
 // A root's threshold in xmm3, never above FusedRootIsExact's 2 r 2^E w, which for r = m 2^E is
