@@ -250,20 +250,20 @@ const std::vector<std::pair<const char*, TGenerator>>& Generators() {
              return TPair{std::ldexp(static_cast<double>(a), e - 52),
                           std::ldexp(static_cast<double>(b), -e - 52) * (r.Bits() & 1 ? -1 : 1)};
          }},
-        // Quotients in the lowest binades of the normal range over divisors large enough that
-        // their tests' thresholds clear the floor.
-        {"small quotients over large divisors",
-         [](TOperands& r) {
-             const int divisor = r.Between(100, 1023);
-             return TPair{r.WithExponent(r.Between(-1022, -990) + divisor),
-                          r.WithExponent(divisor)};
-         }},
         {"huge and tiny",
          [](TOperands& r) {
              const int pick = r.Between(0, 3);
              const int e1 = pick & 1 ? r.Between(960, 1023) : r.Between(-1074, -960);
              const int e2 = pick & 2 ? r.Between(960, 1023) : r.Between(-1074, -960);
              return TPair{r.WithExponent(e1), r.WithExponent(e2)};
+         }},
+        // Quotients in the lowest binades of the normal range over divisors large enough that
+        // their tests' thresholds clear the floor (2^-960) by far.
+        {"small quotients over large divisors",
+         [](TOperands& r) {
+             const int divisor = r.Between(200, 1023);
+             return TPair{r.WithExponent(r.Between(-1022, -990) + divisor),
+                          r.WithExponent(divisor)};
          }},
     };
     return generators;

@@ -224,6 +224,19 @@ std::string Describe(const TParser& Parser, const TOutcome& Outcome) {
     return text;
 }
 
+// The first result cell, in list order, where two outcomes differ, or nothing.
+std::string FirstCellApart(const TOutcome& Actual, const TOutcome& Expected) {
+    for (std::size_t i = 0; i < Actual.cells.size() && i < Expected.cells.size(); ++i) {
+        if (Actual.cells[i] == Expected.cells[i]) continue;
+        char text[120];
+        std::snprintf(text, sizeof text, "; step %zu's cell %a instead of %a", i,
+                      std::bit_cast<double>(Actual.cells[i]),
+                      std::bit_cast<double>(Expected.cells[i]));
+        return text;
+    }
+    return "";
+}
+
 // One text read three ways: interpreted, by machine code, and by machine code with every test
 // made to fail.
 struct TThreeWays {
@@ -252,7 +265,8 @@ struct TThreeWays {
             if (++Mismatches <= 8)
                 ADD_FAILURE() << Text << (parser == &failing ? " (tests failing)" : "") << " at "
                               << Describe(*parser, actual) << " instead of "
-                              << Describe(interpreted, expected);
+                              << Describe(interpreted, expected)
+                              << FirstCellApart(actual, expected);
         }
         return expected;
     }
