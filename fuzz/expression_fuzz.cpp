@@ -117,7 +117,11 @@ TOutcome OutcomeOfRoutines(quenmar::TParser& Parser) {
 void CompareRoutes(quenmar::TParser& Machine, quenmar::TParser& Interpreter) {
     const TOutcome interpreted = OutcomeOf(Interpreter);
     Check(OutcomeOf(Machine) == interpreted);
-    Check(OutcomeOfRoutines(Interpreter) == interpreted);
+    // Value hands the result out as an extended float, and the conversion may quiet a
+    // signalling NaN that a variable brought in; the routines' value is the last cell as it is,
+    // which the cells compare.
+    const TOutcome routines = OutcomeOfRoutines(Interpreter);
+    Check(routines.fault == interpreted.fault && routines.cells == interpreted.cells);
 }
 
 }  // namespace
