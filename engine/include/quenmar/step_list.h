@@ -186,6 +186,9 @@ TMachineCodeUse DefaultMachineCodeUse() noexcept;
 void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept;
 // Whether the block runs machine code now.
 bool RunsMachineCode(const TStepBlock& Block) noexcept;
+// The assembler library this build of the engine generates machine code with, and its version
+// ("asmjit 1.9.0"); an empty text when the build generates none.
+const char* MachineCodeAssembler() noexcept;
 
 // Frees a list: every constant and result cell exactly once, none of the variable cells (given
 // sorted by address), and every step. Cannot fail.
