@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 #include "application_title.h"
 #include "quenmar/worksheet/error_display.h"
@@ -22,11 +23,33 @@ QString DecodeMessage(const std::string& Bytes) {
     return text;
 }
 
+// The box wraps its text only where a line may break (after a blank, a "/", a "-"); a longer
+// run, a file's long name say, would be cut at the box's edge, and with it the reason after it.
+// A zero-width space, which shows as nothing, lets such a run break every few characters.
+QString WithBreaksInLongRuns(const QString& Text) {
+    constexpr int LongestRun = 40;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Text);
+    QString shown;
+    int run = 0;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        lines.setPosition(i);
+        if (lines.isAtBoundary() || Text[i] == u'\n') run = 0;
+        if (run >= LongestRun && !Text[i].isLowSurrogate()) {
+            shown += QChar(0x200B);
+            run = 0;
+        }
+        shown += Text[i];
+        ++run;
+    }
+    return shown;
+}
+
 }  // namespace
 
 void ShowErrorBox(QWidget* Parent, const std::string& Message) {
     const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QString text = DecodeMessage(WithLineFeeds(ErrorDisplayText(Message)));
+    const QString text =
+        WithBreaksInLongRuns(DecodeMessage(WithLineFeeds(ErrorDisplayText(Message))));
     QMessageBox box(QMessageBox::Critical,
                     DecodeMessage(ApplicationTitle(programPath.toStdString())), text,
                     QMessageBox::Ok, Parent);

@@ -73,10 +73,15 @@ private:
     void showHelp();
     void showAbout();
 
-    // Offers to save a worksheet that holds text before it goes (closing, opening another file).
+    // Why the worksheet's text is about to go: the window closes and the program ends, or another
+    // text replaces it (Open, Recent, New, a task file named at start-up) and the window goes on.
+    enum class TextGoes { WithTheWindow, ForAnotherText };
+    // Offers to save a worksheet that holds text before it goes. A save before the window closes
+    // changes neither the task file nor the caption; a save before another text comes makes the
+    // saved file the current one, as Save As does, so that a later Save writes that file.
     // Returns whether the caller may go on: false on Cancel and when the save dialog is
     // cancelled. Raises when the save fails.
-    bool settleWorksheet();
+    bool settleWorksheet(TextGoes Why);
     // Reads the task file at Path into the editor and makes it the current task file.
     void readTaskFile(const QString& Path);
     // The path chosen in Dialog, or an empty string when it was cancelled.
