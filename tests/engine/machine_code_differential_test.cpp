@@ -22,7 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"

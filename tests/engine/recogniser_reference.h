@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "quenmar/name_table.h"
 #include "quenmar/step_list.h"
 #include "read/number_reader.h"

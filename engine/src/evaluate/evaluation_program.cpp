@@ -1,7 +1,7 @@
 // The evaluation form of a block: one entry per step, each with the routine that suits its kind
 // and where its operands come from, run by a loop that passes each result on in a register.
 #include "evaluate/evaluation_operations.h"
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 
 namespace quenmar {
 

@@ -1,6 +1,6 @@
 // Tiers, executable memory and the loop that runs a block's machine code. The generator itself is
 // in machine_code_x86.cpp, built only where the assembler library was found.
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "evaluate/evaluation_step.h"
-#include "evaluate/exact_double.h"
-#include "evaluate/fault_policy.h"
+#include "arithmetic/exact_double.h"
+#include "arithmetic/fault_policy.h"
 
 namespace quenmar {
 
