@@ -59,6 +59,19 @@ void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) no
     Block.Code.reset(GenerateMachineCode(Block, Options));
 }
 
+// The tier decision sits here, above the interpreter: a read counts down towards machine code and
+// runs the evaluation form until then.
+double InterpretStepBlock(const TStepBlock& Block) {
+    if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
+        CompileMachineCode(Block);
+        if (Block.Code) return EvaluateStepBlock(Block);
+    }
+    const TEvaluationStep* const end = Block.Program.get() + Block.Count;
+    TEvaluationResult result{0, Block.Program.get()};
+    while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);
+    return result.Value;
+}
+
 double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
     const TMachineEntry entry = Block.Code->Resume;
     TMachineResult result{Next, 0};
