@@ -3,7 +3,8 @@
 # Quenmar and runs every test: once with AddressSanitizer and UndefinedBehaviorSanitizer (preset
 # asan: leak checking on, GUI tests included); then the threads test under ThreadSanitizer
 # (preset tsan); then checks that the installed engine can be embedded and runs each fuzz target
-# over its corpus and for a short search; last the normal build (preset normal, GUI tests on the offscreen platform), so that its
+# over its corpus and for a short search; last the normal build (preset normal, GUI tests on the
+# offscreen platform), so that its
 # ctest summary is the last line printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

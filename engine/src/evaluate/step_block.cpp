@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "evaluate/evaluation_step.h"
-#include "quenmar/step_list.h"
+#include "evaluate/step_block.h"
 
 namespace quenmar {
 

@@ -29,7 +29,7 @@ TMachineCodeUse DefaultMachineCodeUse() noexcept {
 
 void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept {
     if (Use == TMachineCodeUse::Off) {
-        Block.Code.reset();
+        Block.SetCode(nullptr);
         Block.ReadsBeforeMachineCode = 0;
         return;
     }
@@ -56,12 +56,13 @@ bool ExecutableMemoryRefused() noexcept {
 void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
     Block.ReadsBeforeMachineCode = 0;
     if (Block.Count == 0) return;
-    Block.Code.reset(GenerateMachineCode(Block, Options));
+    Block.SetCode(GenerateMachineCode(Block, Options));
 }
 
 // The tier decision sits here, above the interpreter: a read counts down towards machine code and
 // runs the evaluation form until then.
-double InterpretStepBlock(const TStepBlock& Block) {
+double InterpretStepBlock(const TBlockHead& Head) {
+    const TStepBlock& Block = BlockOf(Head);
     if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
         CompileMachineCode(Block);
         if (Block.Code) return EvaluateStepBlock(Block);
@@ -72,7 +73,8 @@ double InterpretStepBlock(const TStepBlock& Block) {
     return result.Value;
 }
 
-double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
+double ContinueMachineCode(const TBlockHead& Head, std::uint64_t Next) {
+    const TStepBlock& Block = BlockOf(Head);
     const TMachineEntry entry = Block.Code->Resume;
     TMachineResult result{Next, 0};
     while (result.Next != Block.Count) {

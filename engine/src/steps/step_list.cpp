@@ -1,4 +1,4 @@
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 #include <algorithm>
 #include <cmath>
