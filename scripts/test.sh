@@ -4,8 +4,7 @@
 # asan: leak checking on, GUI tests included); then the threads test under ThreadSanitizer
 # (preset tsan); then checks that the installed engine can be embedded and runs each fuzz target
 # over its corpus and for a short search; last the normal build (preset normal, GUI tests on the
-# offscreen platform), so that its
-# ctest summary is the last line printed.
+# offscreen platform), so that its ctest summary is the last line printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" run test
