@@ -8,7 +8,7 @@
 #include <QToolButton>
 
 #include "app_icon.h"
-#include "quenmar/step_list.h"
+#include "quenmar/block_read.h"
 
 namespace quenmar {
 

@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "modal_answers.h"
-#include "quenmar/step_list.h"
+#include "quenmar/block_read.h"
 
 namespace quenmar {
 namespace {
