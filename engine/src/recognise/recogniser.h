@@ -188,7 +188,6 @@ public:
         TTextIndex Index;
         TOutcomeMemo Memo;
         std::vector<TPiece> InProgress, Unfinished, Pending;
-        std::vector<std::string_view> NamesHoldingWords;
     };
 
 private:
@@ -255,8 +254,6 @@ private:
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
-    const std::vector<std::string_view>& NamesHoldingWords(
-        std::vector<std::string_view>& Names) const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
@@ -269,6 +266,7 @@ private:
     const TFunctionTable& FFunctions2;
     bool FPascalNumberformat;
     char FSeparator;
+    TWordNames FWordNames;
     TTextIndex& FIndex;
     bool FShortcuts;
     bool FLinear = false;

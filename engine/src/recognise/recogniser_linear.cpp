@@ -68,7 +68,7 @@ bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 214748364
 bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
                       const TFunctionTable& Functions1, const TFunctionTable& Functions2,
                       bool PascalNumberformat, char Separator,
-                      const std::vector<std::string_view>& NamesHoldingWords) {
+                      const TWordNames& NamesHoldingWords) {
     FText = Text;
     FVariables = &Variables;
     FFunctions1 = &Functions1;
@@ -208,6 +208,7 @@ bool TLinearPass::SignIsOperator(std::int32_t Before, std::int32_t First, std::i
     starts[startCount++] = First;
     for (std::int32_t i = First; i + 3 <= Sign; ++i) {
         if (!WordAt(FText, i)) continue;
+        if (i == First && !TermCanEndAt(First)) continue;  // no operator: "MODE+1"
         if (startCount == kMaxCandidates) return false;
         starts[startCount++] = i + 3;
     }
@@ -237,11 +238,31 @@ bool TLinearPass::SignInsideLiteral(std::int32_t At) const {
            !TermCanEndWithE(FText, std::size_t(At));
 }
 
+bool TLinearPass::TermCanEndAt(std::int32_t At) const {
+    if (At == 0) return false;
+    switch (FText[At - 1]) {
+        case '(':
+        case ',':
+        case '*':
+        case '/':
+        case '^':
+            return false;
+        case '+':
+        case '-':
+            // Only a locale literal such as "1E+" ends with a sign.
+            return !FPascal && At >= 2 && (FText[At - 2] == 'E' || FText[At - 2] == 'e');
+        default:
+            // After a word the pass took for an operator no name ends, as none holds the word
+            // there; other characters may end a term.
+            return !(At >= 3 && LoneWordAt(FText, At - 3) &&
+                     OperatorWordAt(At - 3) != '?');
+    }
+}
+
 char TLinearPass::OperatorWordAt(std::int32_t At) const {
     const char word = LoneWordAt(FText, At);
     if (word == 'D' || word == 'M') {
-        if (!FNamesHoldingWords->empty() &&
-            WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
+        if (WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
             return '?';
     }
     return word;
@@ -341,6 +362,9 @@ bool TLinearPass::ReadText() {
             std::int32_t pieceStart = at;
             for (std::int32_t i = at; i <= runEnd; ++i) {
                 char word = i < runEnd ? OperatorWordAt(i) : 0;
+                // A word where the operand begins is no operator (rows I and R need a left
+                // piece): it is part of a name ("MODE"), and the letters after it are read on.
+                if (word && i == pieceStart && !TermCanEndAt(i)) continue;
                 // A word that may belong to a name: the rest of the run is one opaque atom, as
                 // the search may read it in more than one way; a call's name is the search's.
                 bool wordInName = false;

@@ -6,6 +6,7 @@
 
 #include "quenmar/name_table.h"
 #include "quenmar/step_list.h"
+#include "recognise/recogniser_index.h"
 #include "recognise/recogniser_memo.h"
 
 namespace quenmar::detail {
@@ -62,7 +63,7 @@ public:
     bool Run(std::string_view Text, const TVariableTable& Variables,
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
              bool PascalNumberformat, char Separator,
-             const std::vector<std::string_view>& NamesHoldingWords);
+             const TWordNames& NamesHoldingWords);
     // Whether Run, refused the whole text, read it with opaque atoms or read a start of it.
     bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
@@ -101,6 +102,9 @@ private:
     // 'D' or 'M' where an operator word starts at At; '?' where a word starts there that overlaps
     // another or may belong to a name holding it; else 0.
     char OperatorWordAt(std::int32_t At) const;
+    // Whether a term can end just before At: false after a bracket, a comma, an operator
+    // character (a sign only under the fixed-dot reader) or a word the pass reads as an operator.
+    bool TermCanEndAt(std::int32_t At) const;
     // Whether the sign at At follows an "E" that no term can end with, so that with the fixed-dot
     // reader it can only stand inside a literal.
     bool SignInsideLiteral(std::int32_t At) const;
@@ -136,7 +140,7 @@ private:
     const TFunctionTable* FFunctions2 = nullptr;
     bool FPascal = true;
     char FSeparator = '.';
-    const std::vector<std::string_view>* FNamesHoldingWords = nullptr;
+    const TWordNames* FNamesHoldingWords = nullptr;
     bool FWhole = false;  // the whole text was read, and it holds no opaque atom
     bool FSawOpaque = false;
     bool FValid = false;  // the whole text or a start of it was read
