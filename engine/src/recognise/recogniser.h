@@ -251,6 +251,13 @@ private:
                       std::int32_t End, std::int32_t Width, TOutcome& Outcome,
                       const TLeftRefusal& Refusal, TAttempt Attempt);
 
+    // TryPositions over the positions in [Start, End) of Positions, trying only those where
+    // the pieces can balance.
+    template <typename TAttempt>
+    void TryBalancedPositions(const TOccurrences& Positions, std::int32_t Start, std::int32_t End,
+                              std::int32_t Width, TOutcome& Outcome, const TLeftRefusal& Refusal,
+                              TAttempt Attempt);
+
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
