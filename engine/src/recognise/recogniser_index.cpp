@@ -309,6 +309,7 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     NoTermEndsBefore.assign(Text.size() + 1, false);
     Enclosing.clear();
     Closing.clear();
+    Opens.Clear();
     Nested = true;
     RiskyPieces.clear();
     UnknownNames.clear();
@@ -401,6 +402,9 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     if (RiskyPieces.empty() || !brackets) return;
     Enclosing.assign(Text.size() + 1, -1);
     Closing.assign(Text.size() + 1, -1);
+    for (std::int32_t i = 0; i < length; ++i)
+        if (Text[i] == '(') Opens.Add(i);
+    Opens.Finish(Depth);
     std::int32_t open = -1;  // the innermost "(" still open
     for (std::int32_t i = 0; i < length; ++i) {
         Enclosing[i] = open;
@@ -420,15 +424,12 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
 
 bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                              TRiskyPiece& Group) const {
-    constexpr int kMostLevels = 64;
     if (!Nested || Enclosing.empty()) return false;
     const std::int32_t depth = Depth[Start];
-    std::int32_t open = Enclosing[Piece.Start];
-    for (int level = 0; open >= 0 && Depth[open] > depth; ++level) {
-        if (level == kMostLevels) return false;
-        open = Enclosing[open];
-    }
-    if (open < Start || Depth[open] != depth || Closing[open] < 0 || Closing[open] >= End)
+    // The bracket at Start's depth around the piece: the last one opened at that depth before
+    // it, as brackets nest; one search however deep the piece lies.
+    const std::int32_t open = Opens.LastAtDepth(depth, Start, Piece.Start);
+    if (open < 0 || Closing[open] < 0 || Closing[open] >= End || Closing[open] < Piece.Start)
         return false;
     // No ")" between Start and End closes a bracket opened before Start.
     const std::int32_t outer = Enclosing[open];

@@ -136,6 +136,8 @@ struct TTextIndex {
     // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened. Made only
     // where a text with brackets holds a risky piece, else empty.
     std::vector<std::int32_t> Enclosing, Closing;
+    // The "(" positions, by depth; made with Enclosing.
+    TOccurrences Opens;
     bool Nested = true;
 
     // The risky pieces, by start.
