@@ -120,7 +120,9 @@ template <typename TAttempt>
 void TRecogniser::TryBalancedPositions(const TOccurrences& Positions, std::int32_t Start,
                                        std::int32_t End, std::int32_t Width, TOutcome& Outcome,
                                        const TLeftRefusal& Refusal, TAttempt Attempt) {
-    const auto [all, allEnd] = Positions.Within(Start, End - Width + 1);
+    const auto within = Positions.Within(Start, End - Width + 1);
+    const std::int32_t* const all = within.first;
+    const std::int32_t* const allEnd = within.second;
     if (all == allEnd) return;
     const std::int32_t* tried = nullptr;  // the last position tried or passed over
     bool stopped = false;
