@@ -202,12 +202,14 @@ const struct {
     {"dive_sums", [](std::size_t L) { return Joined("(DIVE+1)", "+", L); }},
     {"amod_chain", [](std::size_t L) { return Repeat("AMOD", L / 4) + "A"; }},
     {"brackets_overflow_sums", [](std::size_t L) { return Nested("(", "1E400", "+1)", L); }},
-    {"products_differences_overflow", [](std::size_t L) { return Nested("X*(Y-(", "2E308", "))", L); }},
+    {"products_differences_overflow",
+     [](std::size_t L) { return Nested("X*(Y-(", "2E308", "))", L); }},
     {"brackets_wide_exponent_sums", [](std::size_t L) { return Nested("(", "X^1E10", "+1)", L); }},
     {"empty_brackets", [](std::size_t L) { return Nested("(", "", ")", L); }},
     {"calls_overflow", [](std::size_t L) { return Nested("SIN(", "1E400", ")", L); }},
     {"overflow_plus_ones", [](std::size_t L) { return "1E400" + Repeat("+1", L / 2); }},
-    {"one_plus_brackets_overflow", [](std::size_t L) { return "1+" + Nested("(", "1E400", ")", L); }},
+    {"one_plus_brackets_overflow",
+     [](std::size_t L) { return "1+" + Nested("(", "1E400", ")", L); }},
     {"wide_literal_names", [](std::size_t L) { return Repeat("2E308X", L / 6); }},
     {"xdivy_run", [](std::size_t L) { return Repeat("XDIVY", L / 5) + "X"; }},
 };
@@ -227,8 +229,8 @@ void WorksheetOfNames(benchmark::State& State, const std::string& Prefix, int Co
 [[maybe_unused]] const bool kGrowthRegistered = [] {
     for (const auto& shape : kGrowthShapes) {
         for (const std::size_t length : {std::size_t{10000}, std::size_t{100000}, kMegabyte}) {
-            const std::string name = std::string("growth_") + shape.Name + "/" +
-                                     std::to_string(length / 1000) + "k";
+            const std::string name =
+                std::string("growth_") + shape.Name + "/" + std::to_string(length / 1000) + "k";
             benchmark::RegisterBenchmark(name.c_str(), Compile, shape.Make(length))
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(length == kMegabyte ? 2 : 20);

@@ -613,8 +613,8 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "2E308X2E308X",
         "1E400+1+1+AMODA",
     };
-    const char* const operands[] = {"MODE", "DIVE", "AMOD", "XDIV", "XMODY", "MOD", "A",
-                                    "X",    "E",    "1",    "1E400", "Q",   "E+1", "DIVA(X)"};
+    const char* const operands[] = {"MODE", "DIVE", "AMOD", "XDIV",  "XMODY", "MOD", "A",
+                                    "X",    "E",    "1",    "1E400", "Q",     "E+1", "DIVA(X)"};
     const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "", ""};
     std::mt19937 random(20261218);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
@@ -637,8 +637,7 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
                                               Tables.Functions2, pascal, separator);
             for (const std::string& text : texts) {
                 ++textCount;
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept,
-                                                   &compared);
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
                 if (HasFatalFailure()) return;
             }
         }

@@ -225,7 +225,9 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
 
 namespace {
 
-bool IsCutCharacter(char c) { return std::string_view("+-*/^(),").find(c) != std::string_view::npos; }
+bool IsCutCharacter(char c) {
+    return std::string_view("+-*/^(),").find(c) != std::string_view::npos;
+}
 
 bool IsWordAt(std::string_view Text, std::size_t At) {
     return At + 3 <= Text.size() &&
@@ -234,7 +236,8 @@ bool IsWordAt(std::string_view Text, std::size_t At) {
 
 // Whether a name may begin at Start (or end at End): a piece can begin (end) there.
 bool NameCanBeginAt(std::string_view Text, std::size_t Start) {
-    return Start == 0 || IsCutCharacter(Text[Start - 1]) || (Start >= 3 && IsWordAt(Text, Start - 3));
+    return Start == 0 || IsCutCharacter(Text[Start - 1]) ||
+           (Start >= 3 && IsWordAt(Text, Start - 3));
 }
 
 bool NameCanEndAt(std::string_view Text, std::size_t End) {

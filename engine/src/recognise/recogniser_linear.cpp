@@ -254,8 +254,7 @@ bool TLinearPass::TermCanEndAt(std::int32_t At) const {
         default:
             // After a word the pass took for an operator no name ends, as none holds the word
             // there; other characters may end a term.
-            return !(At >= 3 && LoneWordAt(FText, At - 3) &&
-                     OperatorWordAt(At - 3) != '?');
+            return !(At >= 3 && LoneWordAt(FText, At - 3) && OperatorWordAt(At - 3) != '?');
     }
 }
 

@@ -62,8 +62,7 @@ public:
     // holds a word, so its terms are those of tables without them.
     bool Run(std::string_view Text, const TVariableTable& Variables,
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-             bool PascalNumberformat, char Separator,
-             const TWordNames& NamesHoldingWords);
+             bool PascalNumberformat, char Separator, const TWordNames& NamesHoldingWords);
     // Whether Run, refused the whole text, read it with opaque atoms or read a start of it.
     bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
