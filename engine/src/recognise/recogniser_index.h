@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "quenmar/name_table.h"
+#include "names/name_table.h"
 
 namespace quenmar::detail {
 
