@@ -645,7 +645,7 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
     std::printf("%zu texts, %zu pieces compared in four ways each\n", textCount, compared);
     // The linear pass reads these lines whole, so a long line of them is no search: a word where
     // an operand begins is part of a name, and a name written across a letter is no name there.
-    for (const std::string text :
+    for (const std::string& text :
          {texts[0], texts[1], texts[2], texts[3], std::string("XMODMODE"), std::string("MODE+1"),
           std::string("DIVA(MODE)"), std::string("DIVA(AMODA)")}) {
         TStepKind kind;

@@ -6,8 +6,8 @@
 
 #include "names/name_table.h"
 #include "recognise/recogniser_index.h"
-#include "steps/step_list.h"
 #include "recognise/recogniser_memo.h"
+#include "steps/step_list.h"
 
 namespace quenmar::detail {
 
@@ -97,7 +97,17 @@ private:
         TPending Before;
     };
 
+    // Reads from the start of the text to FLength; FStop is where it stopped.
     bool ReadText();
+    bool ReadItems();
+    // The readers of one job each; each returns false where the text is not plain, and leaves
+    // FAt after what it read.
+    bool ReadOperand();
+    bool ReadRun();
+    bool ReadOperator();
+    bool ReadComma();
+    bool ReadClosingBracket();
+    bool Finish(TItem Item, bool& ExpectOperand);
     // 'D' or 'M' where an operator word starts at At; '?' where a word starts there that overlaps
     // another or may belong to a name holding it; else 0.
     char OperatorWordAt(std::int32_t At) const;
@@ -146,6 +156,12 @@ private:
     std::int32_t FLength = 0, FStop = 0;
     // The sign SignIsOperator last found a binary operator, after the run being read.
     std::int32_t FOperatorSign = -1;
+
+    // The reading's state: where it stands, what waits for the next primary, and whether an
+    // operand comes next.
+    std::int32_t FAt = 0;
+    TPending FPending;
+    bool FExpectOperand = true;
 
     std::vector<TTerm> FTerms;
     std::vector<TItem> FItems;
