@@ -105,6 +105,35 @@ TEST_F(QuenmarCompute, ReportsRunningOutOfMemoryOnALineAsThatLinesError) {
 #endif
 }
 
+TEST_F(QuenmarCompute, NamesTheLineWhoseBlankStrippedCopyFindsNoMemory) {
+#ifdef QUENMAR_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizer's own memory use does not fit under a memory limit";
+#else
+    const fs::path file = Folder / "letters.tsk";
+    const std::string letters(10'000'000, 'Q');
+    Put(file, "x=1\r\ny=2\r\nz=3\r\nx+y+z\r\n" + letters + "\r\nx");
+    TProgramRun run = RunOf({file.string()});
+    run.Conditions.AddressSpace = 40ull << 20;
+    const TProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, file.string() + ":5: Out of memory.\n");
+    EXPECT_TRUE(result.Out == "x=1 : 1\ny=2 : 2\nz=3 : 3\nx+y+z : 6\n" + letters + "\nx\n")
+        << result.Out.size();
+#endif
+}
+
+TEST_F(QuenmarCompute, StopsReadingAnEndlessStandardInputAtTheLimit) {
+#ifdef QUENMAR_UNDER_SANITIZER
+    GTEST_SKIP() << "a gigabyte read takes too long under the sanitizer";
+#else
+    // The limit comes before memory does: 3 GB of address space hold the gigabyte read.
+    TProgramRun run = RunOf({"-"});
+    run.InputPath = "/dev/zero";
+    run.Conditions.AddressSpace = 3ull << 30;
+    ExpectRun(RunProgram(run), 2, "", "quenmar-compute: Cannot open file -: larger than 1 GB\n");
+#endif
+}
+
 TEST_F(QuenmarCompute, ShowsTheSignOfAnInfiniteResult) {
     ExpectRun(Run({"-e", "-1E6000", "-e", "1E6000", "-e", "2-1E6000*3", "-e", "x=-1E5120"}), 0,
               "-1E6000 : -INF\n1E6000 : INF\n2-1E6000*3 : -INF\nx=-1E5120 : -INF\n", "");
