@@ -54,19 +54,15 @@ TEST_F(QuenmarCompute, RewritesTheFileALinkNamesAndKeepsTheLink) {
 
 TEST_F(QuenmarCompute, StillRewritesTheFileWhenStandardOutputIsClosedEarly) {
     // More than a pipe holds, as `quenmar-compute --in-place big.tsk | head -1` would see.
-    std::string before, after;
-    for (int i = 0; i < 20000; ++i) {
-        before += "x=" + std::to_string(i) + "\r\n";
-        after += "x=" + std::to_string(i) + " : " + std::to_string(i) + "\r\n";
-    }
+    const TLongWorksheet sheet = LongWorksheet("\r\n");
     const fs::path file = Folder / "big.tsk";
-    Put(file, before);
+    Put(file, sheet.Bytes);
     TProgramRun run = RunOf({"--in-place", file.string()});
     run.OutputClosed = true;
     const TProgramResult result = RunProgram(run);
     EXPECT_EQ(result.Status, 2) << "SIGPIPE would give 141";
     EXPECT_EQ(result.Err, "quenmar-compute: Stream write error\n");
-    EXPECT_EQ(Slurp(file), after);
+    EXPECT_EQ(Slurp(file), sheet.Computed);
     EXPECT_EQ(Entries(), std::vector<std::string>{"big.tsk"});
 }
 

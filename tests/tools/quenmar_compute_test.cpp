@@ -147,20 +147,16 @@ TEST_F(QuenmarCompute, ReadsAFifoNamedAsTheFile) {
 
 TEST_F(QuenmarCompute, LeavesAFileThatChangedWhileItComputedAndStillWritesTheResult) {
     // More than a pipe holds, so the program waits with its output until the file has changed.
-    std::string before, after;
-    for (int i = 0; i < 20000; ++i) {
-        before += "x=" + std::to_string(i) + "\r\n";
-        after += "x=" + std::to_string(i) + " : " + std::to_string(i) + "\n";
-    }
+    const TLongWorksheet sheet = LongWorksheet("\n");
     const fs::path file = Folder / "big.tsk";
-    Put(file, before);
+    Put(file, sheet.Bytes);
     TProgramRun run = RunOf({"--in-place", file.string()});
     run.OnFirstOutput = [&] {
         std::ofstream(file, std::ios::binary | std::ios::app) << "/ added by another program";
     };
-    ExpectRun(RunProgram(run), 2, after,
+    ExpectRun(RunProgram(run), 2, sheet.Computed,
               "quenmar-compute: " + file.string() + " changed since it was read; not written\n");
-    EXPECT_EQ(Slurp(file), before + "/ added by another program");
+    EXPECT_EQ(Slurp(file), sheet.Bytes + "/ added by another program");
     EXPECT_EQ(Entries(), std::vector<std::string>{"big.tsk"});
 }
 
