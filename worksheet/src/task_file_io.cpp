@@ -185,19 +185,6 @@ bool ReadAtMost(int Fd, std::string& Bytes, std::size_t Limit, bool& TooLarge) {
     }
 }
 
-}  // namespace
-
-std::string ReadTaskStream(int Fd, const std::string& Name) {
-    std::string bytes;
-    bool tooLarge = false;
-    if (!ReadAtMost(Fd, bytes, kLargestTaskFile, tooLarge))
-        throw CannotOpen(Name, std::generic_category().message(errno));
-    if (tooLarge) throw CannotOpen(Name, "larger than 1 GB");
-    return bytes;
-}
-
-namespace {
-
 enum class TRenameOutcome { Replaced, OwnerRefused, FolderRefused };
 
 // Writes Bytes to a temporary file beside Target and renames it over Target. The temporary takes
@@ -281,6 +268,15 @@ TFileIdentity RewriteInPlace(const std::string& Target, std::string_view Bytes,
 bool ReadAll(int Fd, std::string& Bytes) {
     bool tooLarge = false;
     return ReadAtMost(Fd, Bytes, Bytes.max_size(), tooLarge);
+}
+
+std::string ReadTaskStream(int Fd, const std::string& Name) {
+    std::string bytes;
+    bool tooLarge = false;
+    if (!ReadAtMost(Fd, bytes, kLargestTaskFile, tooLarge))
+        throw CannotOpen(Name, std::generic_category().message(errno));
+    if (tooLarge) throw CannotOpen(Name, "larger than 1 GB");
+    return bytes;
 }
 
 std::string ReadTaskFile(const std::string& Path, TFileIdentity* Identity) {
