@@ -15,14 +15,19 @@ rlim_t AddressSpaceInUse() {
 }
 
 TMemoryShortage::TMemoryShortage() {
-    for (const std::size_t size : {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{1} << 12,
-                                   std::size_t{256}, std::size_t{16}}) {
-        while (void* memory = std::malloc(size)) {
+    const auto takeAll = [this](std::size_t Size) {
+        while (void* memory = std::malloc(Size)) {
             auto* block = static_cast<TBlock*>(memory);
             block->Next = FBlocks;
             FBlocks = block;
         }
-    }
+    };
+    for (const std::size_t size :
+         {std::size_t{1} << 20, std::size_t{1} << 16, std::size_t{1} << 12})
+        takeAll(size);
+    // Freed small blocks wait in lists of one size each, which a request of another size never
+    // takes: every size class the allocator keeps such lists for is emptied on its own.
+    for (std::size_t size = 1040; size >= 16; size -= 16) takeAll(size);
 }
 
 TMemoryShortage::~TMemoryShortage() {
