@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "names/name_table.h"
 #include "quenmar/parser.h"
 #include "support/child_process.h"
 #include "support/sanitizer_build.h"
