@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "quenmar/parser.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 class QAction;
 class QFileDialog;
@@ -88,7 +90,11 @@ private:
     QString chooseFile(QFileDialog& Dialog);
     // The worksheet as task-file bytes; raises when a character has no byte.
     std::string worksheetBytes() const;
-    void setSavedState(const QString& Path);
+    void setSavedState(const QString& Path, const TFileIdentity& Written);
+    // Writes Bytes to Path; when Path is the current task file, its identity is that of the file
+    // written from then on.
+    TFileIdentity writeTaskFile(const QString& Path, const std::string& Bytes,
+                                const TFileIdentity* ReadFrom = nullptr);
     void rememberRecentFile(const QString& Path);
     void forgetRecentFile(const QString& Path);
     void fillRecentMenu();
@@ -112,6 +118,9 @@ private:
     // The current task file's path as the file dialog returned it; empty until a file is opened
     // or saved, and never emptied again.
     QString taskFileName;
+    // The file at taskFileName as this window last read or wrote it: Save refuses to replace a
+    // file that another program has changed since.
+    std::optional<TFileIdentity> taskFileIdentity;
 };
 
 }  // namespace quenmar

@@ -96,15 +96,25 @@ std::string MainWindow::worksheetBytes() const {
     return TaskBytesOfEditorText(EditorText(*worksheetEditor));
 }
 
-void MainWindow::setSavedState(const QString& Path) {
+void MainWindow::setSavedState(const QString& Path, const TFileIdentity& Written) {
     taskFileName = Path;
+    taskFileIdentity = Written;
     setWindowTitle(Path);
     rememberRecentFile(Path);
 }
 
+TFileIdentity MainWindow::writeTaskFile(const QString& Path, const std::string& Bytes,
+                                        const TFileIdentity* ReadFrom) {
+    const TFileIdentity written = WriteTaskFile(PathBytes(Path), Bytes, ReadFrom);
+    if (Path == taskFileName) taskFileIdentity = written;
+    return written;
+}
+
 void MainWindow::readTaskFile(const QString& Path) {
-    worksheetEditor->setPlainText(EditorTextOfTaskBytes(ReadTaskFile(PathBytes(Path))));
+    TFileIdentity identity;
+    worksheetEditor->setPlainText(EditorTextOfTaskBytes(ReadTaskFile(PathBytes(Path), &identity)));
     taskFileName = Path;
+    taskFileIdentity = identity;
     setWindowTitle(QStringLiteral("Task: ") + taskFileName);
     rememberRecentFile(Path);
 }
@@ -135,13 +145,13 @@ void MainWindow::openRecentTaskFile(const QString& Path) {
 void MainWindow::saveTaskFile() {
     const std::string bytes = worksheetBytes();
     if (IsFilled(PathBytes(taskFileName))) {
-        WriteTaskFile(PathBytes(taskFileName), bytes);
+        // Not over a file another program changed since this window read or wrote it.
+        writeTaskFile(taskFileName, bytes, taskFileIdentity ? &*taskFileIdentity : nullptr);
         return;
     }
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return;
-    WriteTaskFile(PathBytes(path), bytes);
-    setSavedState(path);
+    setSavedState(path, writeTaskFile(path, bytes));
 }
 
 void MainWindow::saveTaskFileAs() {
@@ -149,8 +159,7 @@ void MainWindow::saveTaskFileAs() {
     PresetFileName(*saveDialog, taskFileName);
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return;
-    WriteTaskFile(PathBytes(path), bytes);
-    setSavedState(path);
+    setSavedState(path, writeTaskFile(path, bytes));
 }
 
 bool MainWindow::settleWorksheet(TextGoes Why) {
@@ -169,12 +178,12 @@ bool MainWindow::settleWorksheet(TextGoes Why) {
     PresetFileName(*saveDialog, taskFileName);
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return false;
-    WriteTaskFile(PathBytes(path), bytes);
     if (Why == TextGoes::ForAnotherText) {
         // The window goes on: should the next text not come (a cancelled Open), Save must write
         // the file just saved, not the one the caption named before.
-        setSavedState(path);
+        setSavedState(path, writeTaskFile(path, bytes));
     } else {
+        writeTaskFile(path, bytes);
         rememberRecentFile(path);
     }
     return true;

@@ -85,6 +85,12 @@ TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
         {[] { throw EZeroDivide(); }, "Floating point division by zero."},
         {[] { throw std::runtime_error("plain library error"); }, "plain library error."},
         {[] { throw std::bad_alloc(); }, "Out of memory."},
+        // A quoted term shows its first 200 characters, in the worksheet's one-byte form too.
+        {[] { throw EBadName("1" + std::string(300, 'X')); },
+         QStringLiteral("1") + QString(199, u'X') + QStringLiteral("\u2026.")},
+        {[] { throw ESyntaxError("Error parsing expression:\rX\r" + std::string(300, '\xC4')); },
+         QStringLiteral("Error parsing expression:\nX\n") + QString(200, QChar(0xC4)) +
+             QStringLiteral("\u2026.")},
     };
     for (const auto& [command, text] : failures) {
         TShownMessage shown;

@@ -124,6 +124,35 @@ TEST_F(TaskFiles, SaveWritesToTheOpenedFileWithoutADialogAndKeepsTheTaskCaption)
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
 }
 
+TEST_F(TaskFiles, SaveLeavesAFileChangedSinceItWasOpenedAndKeepsTheText) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    SetWorksheet(QStringLiteral("x=2"));
+    // Saves after Open and after Save compare with what the window read or wrote last.
+    Trigger("saveAction");
+    Trigger("saveAction");
+    EXPECT_EQ(ReadBytes(path), "x=2");
+    WriteBytes(path, "x=1\r\n/ added by another program");
+    {
+        TModalAnswers answers(
+            {ExpectError(Shown(path + QStringLiteral(" changed since it was read; not written")))});
+        Trigger("saveAction");
+    }
+    EXPECT_EQ(ReadBytes(path), "x=1\r\n/ added by another program");
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=2"));
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+    // Save As to another name is the user's choice of a file, whatever stands there.
+    const QString other = PathOf(QStringLiteral("b.tsk"));
+    WriteBytes(other, "old");
+    {
+        TModalAnswers answers({ChooseFile(other), ClickButton(QMessageBox::Yes)});
+        Trigger("saveAsAction");
+    }
+    EXPECT_EQ(ReadBytes(other), "x=2");
+    EXPECT_EQ(Caption(), other);
+}
+
 TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
     const QString first = PathOf(QStringLiteral("a.tsk"));
     const QString second = PathOf(QStringLiteral("b.tsk"));
@@ -269,7 +298,8 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
         TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(missing),
-                               ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
+                               ExpectError(QStringLiteral("Cannot open file ") + missing +
+                                           QStringLiteral(": No such file or directory."))});
         Trigger("openAction");
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
@@ -320,7 +350,8 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
                                    edit->setText(QStringLiteral("plain/x.tsk"));
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
-                               ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+                               ExpectError(QStringLiteral("Cannot create file ") + path +
+                                           QStringLiteral(": Not a directory."))});
         Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
@@ -395,7 +426,8 @@ TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
     SetWorksheet(text);
     ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
     {
-        TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+        TModalAnswers answers({ExpectError(QStringLiteral("Cannot create file ") + path +
+                                           QStringLiteral(": No such file or directory."))});
         Trigger("saveAction");
     }
     EXPECT_EQ(Worksheet(), text);
