@@ -30,7 +30,6 @@
 #include "banner.h"
 #include "editor_text.h"
 #include "error_box.h"
-#include "fonts.h"
 #include "help_window.h"
 #include "latin1_text.h"
 #include "quenmar/decimal_separator.h"
@@ -112,20 +111,7 @@ void MainWindow::createWidgets() {
     // banner asks for no height of its own.
     banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
-    worksheetEditor = new QPlainTextEdit;
-    worksheetEditor->setObjectName(QStringLiteral("worksheetEditor"));
-    worksheetEditor->setFont(WorksheetFont());
-    worksheetEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    worksheetEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    worksheetEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    worksheetEditor->setMinimumWidth(30);
-    // The selection keeps its colours while another widget has the focus.
-    QPalette palette = worksheetEditor->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    worksheetEditor->setPalette(palette);
+    worksheetEditor = new WorksheetEditor;
 
     bannerSplitter = new QSplitter(Qt::Horizontal);
     bannerSplitter->setObjectName(QStringLiteral("bannerSplitter"));

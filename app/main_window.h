@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "editor/worksheet_editor.h"
 #include "quenmar/parser.h"
 
 class QAction;
@@ -88,7 +89,7 @@ private:
     void forgetRecentFile(const QString& Path);
     void fillRecentMenu();
 
-    QPlainTextEdit* worksheetEditor = nullptr;
+    WorksheetEditor* worksheetEditor = nullptr;
     QLabel* banner = nullptr;
     QSplitter* bannerSplitter = nullptr;
     QFrame* commandBar = nullptr;
