@@ -87,8 +87,11 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     }
     double* cell = PredefinedCell(upper);
     if (!cell) {
-        if (upper.empty()) throw EBadName("Missing variable name");
-        if (!IsIdentifier(upper)) throw EBadName(upper);
+        if (upper.empty() || !IsIdentifier(upper)) {
+            EBadName error(upper.empty() ? std::string("Missing variable name") : upper);
+            error.Position = TTextPiece{0, Name.size()};
+            throw error;
+        }
         cell = &FVariableCells.emplace_back();
     }
     *cell = stored;
