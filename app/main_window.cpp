@@ -64,9 +64,11 @@ MainWindow::MainWindow(QWidget* Parent) : QMainWindow(Parent) {
     createWidgets();
     createMenu();
     createFileDialogs();
+    createAnswerParts();
 
-    // 590 × 351 below the menu bar; the frame brings the outer size to about 598 × 405.
-    resize(590, 351 + menuBar()->sizeHint().height());
+    // 590 × 351 below the menu bar (and above the status bar the results column brings); the
+    // frame brings the outer size to about 598 × 405.
+    resize(590, 351 + menuBar()->sizeHint().height() + statusBarHeight());
     QRect outer(0, 0, 598, 405);
     outer.moveCenter(QApplication::primaryScreen()->geometry().center());
     move(outer.topLeft());

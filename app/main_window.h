@@ -53,6 +53,15 @@ private:
     void createWidgets();
     void createMenu();
     void createFileDialogs();
+    // File > New, View > Results column, Copy result and the status bar (answer_commands.cpp).
+    void createAnswerParts();
+    void showAnswers(bool Shown);
+    // The status bar's height while it is shown, else 0.
+    int statusBarHeight() const;
+    void showCaretPlace();
+    // Shows Line (0-based) as the failing line in the status bar; -1 shows none.
+    void showErrorLine(int Line);
+    void copyResultOf(int Line);
     void restoreSettings();
     QAction* addCommand(QMenu* Menu, const QString& Caption, const QString& Name,
                         void (MainWindow::*Handler)(), FocusAfter Focus = FocusAfter::Editor);
@@ -73,6 +82,8 @@ private:
     void chooseFont();
     void showHelp();
     void showAbout();
+    // Asks as Open does, then empties the worksheet and forgets the task file's name.
+    void newWorksheet();
 
     // Offers to save a worksheet that holds text before it goes (closing, opening another file).
     // Returns whether the caller may go on: false on Cancel and when the save dialog is
@@ -100,6 +111,10 @@ private:
     QPushButton* exitButton = nullptr;
     QAction* computeAction = nullptr;
     QMenu* recentMenu = nullptr;
+    QAction* resultsColumnAction = nullptr;
+    QLabel* caretLabel = nullptr;
+    QLabel* modifiedLabel = nullptr;
+    QLabel* errorLabel = nullptr;
     QFileDialog* openDialog = nullptr;
     QFileDialog* saveDialog = nullptr;
     HelpWindow* helpWindow = nullptr;

@@ -84,6 +84,7 @@ std::string MainWindow::worksheetBytes() const {
 }
 
 void MainWindow::setSavedState(const QString& Path) {
+    worksheetEditor->document()->setModified(false);
     taskFileName = Path;
     setWindowTitle(Path);
     rememberRecentFile(Path);
@@ -123,6 +124,7 @@ void MainWindow::saveTaskFile() {
     const std::string bytes = worksheetBytes();
     if (IsFilled(PathBytes(taskFileName))) {
         WriteTaskFile(PathBytes(taskFileName), bytes);
+        worksheetEditor->document()->setModified(false);
         return;
     }
     const QString path = chooseFile(*saveDialog);

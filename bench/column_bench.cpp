@@ -40,7 +40,8 @@ std::vector<std::string> Worksheet() {
     return lines;
 }
 
-// One key typed into a line in the middle, and taken back the next time round.
+// One key typed into a line in the middle: each time the line reads differently, so it is
+// compiled anew while every other line is kept.
 void BM_ResultsColumn10000LinesOneCharacterEdit(benchmark::State& State) {
     std::vector<std::string> lines = Worksheet();
     const quenmar::TColumnStart start = quenmar::ColumnStartOf(quenmar::TParser());
@@ -49,10 +50,10 @@ void BM_ResultsColumn10000LinesOneCharacterEdit(benchmark::State& State) {
     column.Answer(lines, start, '.', answers);
     std::string& edited = lines[kLines / 2 + 1];
     const std::string original = edited;
-    bool typed = false;
+    std::size_t typed = 0;
     for (auto _ : State) {
-        typed = !typed;
-        edited = typed ? original + "1" : original;
+        // The line's last number grows by a digit, or starts again.
+        edited = original + std::to_string(++typed % 100000);
         column.Answer(lines, start, '.', answers);
         benchmark::DoNotOptimize(answers.data());
     }
