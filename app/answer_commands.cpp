@@ -60,10 +60,11 @@ void MainWindow::createAnswerParts() {
     errorLabel = AddStatusLabel(bar, QStringLiteral("errorLabel"));
     connect(worksheetEditor, &QPlainTextEdit::cursorPositionChanged, this,
             &MainWindow::showCaretPlace);
-    connect(worksheetEditor->document(), &QTextDocument::modificationChanged, modifiedLabel,
-            [this](bool Modified) {
-                modifiedLabel->setText(Modified ? QStringLiteral("modified") : QString());
-            });
+    // setPlainText clears the flag without a word, so every change of the text asks again.
+    connect(worksheetEditor->document(), &QTextDocument::modificationChanged, this,
+            &MainWindow::showModified);
+    connect(worksheetEditor->document(), &QTextDocument::contentsChanged, this,
+            &MainWindow::showModified);
     connect(worksheetEditor, &WorksheetEditor::answersChanged, this,
             [this] { showErrorLine(worksheetEditor->firstFailingLine()); });
     showCaretPlace();
@@ -101,6 +102,11 @@ void MainWindow::showCaretPlace() {
                             .arg(caret.positionInBlock() + 1));
 }
 
+void MainWindow::showModified() {
+    modifiedLabel->setText(worksheetEditor->document()->isModified() ? QStringLiteral("modified")
+                                                                     : QString());
+}
+
 void MainWindow::showErrorLine(int Line) {
     errorLabel->setText(Line < 0 ? QString() : QStringLiteral("error: line %1").arg(Line + 1));
 }
@@ -118,6 +124,8 @@ void MainWindow::copyResultOf(int Line) {
 void MainWindow::newWorksheet() {
     if (!settleWorksheet()) return;
     worksheetEditor->setPlainText(QString());
+    worksheetEditor->document()->setModified(false);
+    showModified();
     taskFileName.clear();
     setWindowTitle(QStringLiteral("Quenmar"));
 }

@@ -59,6 +59,8 @@ private:
     // The status bar's height while it is shown, else 0.
     int statusBarHeight() const;
     void showCaretPlace();
+    // "modified" while the text differs from the last one opened or saved.
+    void showModified();
     // Shows Line (0-based) as the failing line in the status bar; -1 shows none.
     void showErrorLine(int Line);
     void copyResultOf(int Line);

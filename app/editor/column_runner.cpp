@@ -44,7 +44,8 @@ void ColumnRunner::work() {
             pending.reset();
             abandon = false;
         }
-        const QStringList editorLines = next.text.split(u'\n');
+        // One line per block of the document, as the column shows them.
+        const QStringList editorLines = next.text.split(QChar::ParagraphSeparator);
         std::vector<std::string> lines;
         lines.reserve(static_cast<std::size_t>(editorLines.size()));
         for (const QString& line : editorLines) lines.push_back(ComputeBytesOf(line));

@@ -29,7 +29,8 @@ public:
     explicit ColumnRunner(QObject* Parent = nullptr);
     ~ColumnRunner() override;
 
-    // Asks for the answers of Text (the editor's lines joined by "\n") from Start; returns the
+    // Asks for the answers of Text (the document's raw text, its lines joined by paragraph
+    // separators) from Start; returns the
     // request's number, which answered() carries.
     quint64 request(QString Text, TColumnStart Start, char DecimalSeparator);
 
