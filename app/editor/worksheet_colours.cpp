@@ -6,7 +6,7 @@ namespace {
 
 // A colour of Hue that stands out on the palette's base.
 QColor Hued(int Hue, const QPalette& Palette) {
-    return IsDarkBase(Palette) ? QColor::fromHsl(Hue, 170, 170) : QColor::fromHsl(Hue, 200, 80);
+    return IsDarkBase(Palette) ? QColor::fromHsl(Hue, 170, 175) : QColor::fromHsl(Hue, 200, 65);
 }
 
 }  // namespace
