@@ -36,7 +36,12 @@ int ResultsColumnView::preferredWidth() const {
 void ResultsColumnView::paintEvent(QPaintEvent* Event) {
     QPainter painter(this);
     const QPalette& colours = editor.palette();
-    painter.fillRect(Event->rect(), colours.color(QPalette::AlternateBase));
+    // The editor's own base, a shade toward its text: a style sheet or theme that sets only the
+    // base still gets a column that reads.
+    const QColor base = colours.color(QPalette::Base), text = colours.color(QPalette::Text);
+    painter.fillRect(Event->rect(), QColor::fromRgbF(base.redF() * 0.95 + text.redF() * 0.05,
+                                                     base.greenF() * 0.95 + text.greenF() * 0.05,
+                                                     base.blueF() * 0.95 + text.blueF() * 0.05));
     painter.setPen(colours.color(QPalette::Mid));
     painter.drawLine(0, 0, 0, height());
     painter.setFont(editor.font());

@@ -94,6 +94,14 @@ WorksheetEditor::WorksheetEditor(QWidget* Parent) : QPlainTextEdit(Parent) {
         if (shown) column->update();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &WorksheetEditor::markLines);
+    // The viewport is laid out after the editor's own resize: the column follows it.
+    viewport()->installEventFilter(this);
+}
+
+bool WorksheetEditor::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == viewport() && (Event->type() == QEvent::Resize || Event->type() == QEvent::Move))
+        placeColumn();
+    return QPlainTextEdit::eventFilter(Watched, Event);
 }
 
 WorksheetEditor::~WorksheetEditor() = default;
@@ -204,7 +212,7 @@ void WorksheetEditor::placeColumn() {
     // Font and palette changes arrive while the constructor still sets the editor up.
     if (!column) return;
     const int width = shown ? column->preferredWidth() : 0;
-    setViewportMargins(0, 0, width, 0);
+    if (viewportMargins().right() != width) setViewportMargins(0, 0, width, 0);
     const QRect area = viewport()->geometry();
     column->setGeometry(area.right() + 1, area.top(), width, area.height());
 }
