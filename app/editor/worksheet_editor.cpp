@@ -104,7 +104,15 @@ bool WorksheetEditor::eventFilter(QObject* Watched, QEvent* Event) {
     return QPlainTextEdit::eventFilter(Watched, Event);
 }
 
-WorksheetEditor::~WorksheetEditor() = default;
+WorksheetEditor::~WorksheetEditor() {
+    // The base class deletes the document and the parts after this body: no signal of theirs may
+    // reach this half-destroyed editor, and the column's thread stops first.
+    shown = false;
+    document()->disconnect(this);
+    disconnect(this, nullptr, this, nullptr);
+    delete runner;
+    runner = nullptr;
+}
 
 QCompleter* WorksheetEditor::completer() const { return names->completer(); }
 

@@ -178,9 +178,13 @@ TEST_F(ResultsColumnTest, CopiesTheCaretLinesResultAsTheEngineReadsIt) {
         poll.stop();
     });
     poll.start(20);
-    QTimer::singleShot(3000, [&] {
+    // A menu nobody answered is closed, so a broken test cannot hang; the timer ends with the test.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
         if (auto* menu = column->findChild<QMenu*>()) menu->close();
     });
+    giveUp.start(3000);
     QContextMenuEvent context(QContextMenuEvent::Mouse, at, column->mapToGlobal(at));
     QApplication::sendEvent(column, &context);
     EXPECT_TRUE(chosen);

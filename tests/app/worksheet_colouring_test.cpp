@@ -102,17 +102,25 @@ TEST(WorksheetColouring, ColoursReadOnLightAndDarkBases) {
 }
 
 TEST(WorksheetColouring, TheFunctionListIsTheEnginesWithItsArguments) {
-    const TParser parser;
+    // Each function the list names compiles with the arguments it shows, and with no other count.
+    TParser parser;
+    auto compiles = [&](const std::string& Call) {
+        try {
+            parser.SetExpression(Call);
+            return true;
+        } catch (const Exception&) {
+            return false;
+        }
+    };
     int count = 0;
     for (const FunctionDescription& function : FunctionDescriptions()) {
-        const bool one = parser.Functions1().Find(function.name) != nullptr;
-        const bool two = parser.Functions2().Find(function.name) != nullptr;
-        EXPECT_TRUE(one || two) << function.name;
-        EXPECT_EQ(QString::fromLatin1(function.arguments).count(u',') + 1, two ? 2 : 1)
-            << function.name;
+        const bool two = QString::fromLatin1(function.arguments).contains(u',');
+        const std::string name = function.name;
+        EXPECT_EQ(compiles(name + "(1)"), !two) << name;
+        EXPECT_EQ(compiles(name + "(1,2)"), two) << name;
         ++count;
     }
-    EXPECT_EQ(count, static_cast<int>(parser.Functions1().Count() + parser.Functions2().Count()));
+    EXPECT_EQ(count, 30);
 }
 
 }  // namespace

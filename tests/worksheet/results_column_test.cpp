@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -135,8 +136,10 @@ TEST(ResultsColumn, WorksOnCopiesOfTheVariablesAndOfTheRandomSequence) {
     EXPECT_EQ(answers[0].Text, "500");
     EXPECT_EQ(answers[3].Text, "500");
     // Compute's variables and random sequence are as they were.
-    EXPECT_EQ(*parser.Variables().Find("X")[0], 5);
-    EXPECT_EQ(parser.Variables().Find("FRESH"), nullptr);
+    const auto variables = parser.VariableValues();
+    EXPECT_NE(std::find(variables.begin(), variables.end(), std::pair<std::string, double>("X", 5)),
+              variables.end());
+    for (const auto& [name, value] : variables) EXPECT_NE(name, "FRESH");
     EXPECT_EQ(RandomSeed(), 7u);
     // The column showed what Compute now computes, random numbers included.
     const test_support::TRun run = test_support::Compute(lines, parser);
@@ -154,11 +157,12 @@ TEST(ResultsColumn, KeptListsFollowTheNamesKnownAtEachLine) {
     std::vector<TLineAnswer> answers = Answer(lines, parser, &column);
     EXPECT_EQ(answers[1].Text, "6");
     EXPECT_EQ(column.LastCompileCount(), 2u) << "'1+1' reads no name and is kept";
-    // The other way round: q unknown again, the kept failure comes back.
+    // The other way round: q unknown again, though the column's parser still holds it from the
+    // answer before; the line is compiled apart, without q, and fails as Compute would.
     lines.erase(lines.begin());
     answers = Answer(lines, parser, &column);
     EXPECT_EQ(answers[0].Kind, TKind::Error);
-    EXPECT_EQ(column.LastCompileCount(), 0u);
+    EXPECT_EQ(column.LastCompileCount(), 1u);
     // A name that a word splits: ADIVB is the variable, or A DIV B.
     lines = {"a = 7", "b = 2", "aDIVb", "adivb = 100", "aDIVb"};
     answers = Answer(lines, parser, &column);

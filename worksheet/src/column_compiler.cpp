@@ -6,6 +6,7 @@ namespace quenmar::detail {
 
 namespace {
 
+// More names than the bits of a key hold: such a text is compiled apart every time.
 constexpr std::size_t kMostNames = 64;
 
 bool IsNameCharacter(char c) {
@@ -16,15 +17,16 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-TColumnCompiler::TColumnCompiler() {
-    // Each list is read once per answer: machine code would never pay for itself.
-    SetMachineCode(TMachineCodeUse::Off);
+std::string UpperCase(std::string_view Text) {
+    std::string upper(Text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    return upper;
 }
 
-double* TColumnCompiler::CellOf(const std::string& UpperName) {
-    auto [at, added] = FCellOf.try_emplace(UpperName, nullptr);
-    if (added) at->second = &FCells.emplace_back(0.0);
-    return at->second;
+TColumnCompiler::TColumnCompiler() {
+    // Each list is read once per answer: machine code would never pay for itself.
+    FParser.SetMachineCode(TMachineCodeUse::Off);
 }
 
 void TColumnCompiler::Begin(const TColumnStart& Start) {
@@ -34,21 +36,20 @@ void TColumnCompiler::Begin(const TColumnStart& Start) {
         // Literals read differently: nothing kept holds any longer.
         FKept.clear();
         FPascal = Start.PascalNumberformat;
-        SetPascalNumberformat(FPascal);
+        FParser.SetPascalNumberformat(FPascal);
     }
-    FVariables.Clear();
-    for (const auto& [name, value] : Start.Variables) {
-        const std::string upper = UpperCaseAscii(name);
-        double* cell = CellOf(upper);
-        *cell = value;
-        FVariables.Add(upper, cell);
-    }
+    FKnown.clear();
+    for (const auto& [name, value] : Start.Variables) Assign(UpperCase(name), value);
 }
 
 void TColumnCompiler::Assign(const std::string& UpperName, double Value) {
-    double* cell = CellOf(UpperName);
-    *cell = Value;
-    FVariables.Add(UpperName, cell);
+    auto [at, added] = FCellOf.try_emplace(UpperName, nullptr);
+    if (added) {
+        at->second = FParser.AssignVariable(UpperName, Value);
+    } else {
+        *at->second = Value;
+    }
+    FKnown.insert(UpperName);
 }
 
 std::vector<std::string> TColumnCompiler::NamesReadBy(std::string_view Text) {
@@ -60,7 +61,7 @@ std::vector<std::string> TColumnCompiler::NamesReadBy(std::string_view Text) {
         }
         std::size_t end = i;
         while (end < Text.size() && IsNameCharacter(Text[end])) ++end;
-        const std::string run = UpperCaseAscii(Text.substr(i, end - i));
+        const std::string run = UpperCase(Text.substr(i, end - i));
         std::vector<std::size_t> starts{0}, ends{run.size()};
         for (std::size_t at = 0; at + 3 <= run.size(); ++at) {
             if (run.compare(at, 3, "DIV") == 0 || run.compare(at, 3, "MOD") == 0) {
@@ -81,21 +82,12 @@ std::vector<std::string> TColumnCompiler::NamesReadBy(std::string_view Text) {
     return names;
 }
 
-std::uint64_t TColumnCompiler::KnownOf(const std::vector<std::string>& Names) const {
-    std::uint64_t known = 0;
-    for (std::size_t i = 0; i < Names.size(); ++i)
-        if (FVariables.FindUpper(Names[i])) known |= std::uint64_t{1} << i;
-    return known;
-}
-
-TCompiled TColumnCompiler::Fresh(const std::string& Text) {
+TCompiled TColumnCompiler::Fresh(TCustomParser& Parser, const std::string& Text) {
     ++FCompiles;
     TCompiled compiled;
     try {
-        CompileExpression(Text);
-        compiled.Block = std::move(FStepBlock);
-        FStepBlock = {};
-        FSteps = nullptr;
+        Parser.CompileExpression(Text);
+        compiled.Steps = Parser.TakeSteps();
     } catch (const Exception& error) {
         compiled.Failed = true;
         compiled.Message = error.Message;
@@ -104,28 +96,45 @@ TCompiled TColumnCompiler::Fresh(const std::string& Text) {
     return compiled;
 }
 
+const TCompiled& TColumnCompiler::CompileApart(const std::string& Text,
+                                               const std::vector<std::string>& Names) {
+    FApartCompiled = {};
+    FApart = std::make_unique<TParser>();
+    FApart->SetMachineCode(TMachineCodeUse::Off);
+    FApart->SetPascalNumberformat(FPascal);
+    // The predefined names are always known; the others only where they hold a value here.
+    for (const std::string& name : Names)
+        if (FKnown.count(name)) FApart->AssignVariable(name, *FCellOf.at(name));
+    FApartCompiled = Fresh(*FApart, Text);
+    return FApartCompiled;
+}
+
 const TCompiled& TColumnCompiler::Compile(const std::string& Text) {
     auto [at, added] = FKept.try_emplace(Text);
     TKeptText& kept = at->second;
-    if (added) {
-        kept.Names = NamesReadBy(Text);
-        kept.Keepable = kept.Names.size() <= kMostNames;
-    }
+    if (added) kept.Names = NamesReadBy(Text);
     kept.LastUse = FAnswer;
-    if (!kept.Keepable) {
-        FUnkept = Fresh(Text);
-        return FUnkept;
+    std::uint64_t known = 0;
+    bool apart = kept.Names.size() > kMostNames;
+    for (std::size_t i = 0; i < kept.Names.size() && !apart; ++i) {
+        const std::string& name = kept.Names[i];
+        if (FKnown.count(name)) {
+            known |= std::uint64_t{1} << i;
+        } else if (FCellOf.count(name)) {
+            // The shared parser holds a name this line does not know yet.
+            apart = true;
+        }
     }
-    const std::uint64_t known = KnownOf(kept.Names);
+    if (apart) return CompileApart(Text, kept.Names);
     for (const TVariant& variant : kept.Variants)
         if (variant.Known == known) return variant.Compiled;
-    kept.Variants.push_back({known, Fresh(Text)});
+    kept.Variants.push_back({known, Fresh(FParser, Text)});
     return kept.Variants.back().Compiled;
 }
 
 std::vector<std::string> TColumnCompiler::KnownNames() const {
-    std::vector<std::string> names;
-    for (const auto& entry : FVariables.AddedEntries()) names.push_back(entry.first);
+    std::vector<std::string> names(FKnown.begin(), FKnown.end());
+    std::sort(names.begin(), names.end());
     return names;
 }
 

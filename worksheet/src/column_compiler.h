@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "quenmar/parser.h"
@@ -15,18 +16,19 @@ namespace quenmar::detail {
 
 // What compiling one expression gave under one set of known names.
 struct TCompiled {
-    TStepBlock Block;
+    TCompiledSteps Steps;
     bool Failed = false;
     std::string Message;
     std::optional<TTextPiece> Position;
 };
 
-// A parser for the results column. Its variable table holds, line by line, the names known at
-// that line; each name keeps one value cell for the compiler's whole life, so a list compiled
-// for one answer stays valid for the next. Compiled lists are kept by their text and by which of
-// the names the text could read were known, which is all a compile depends on besides the fixed
-// function tables and number format.
-class TColumnCompiler : public TParser {
+// The results column's compiler. Lists are compiled in one parser that holds every name the
+// column ever knew, each with one value cell for the parser's life, so a list stays valid from one
+// answer to the next; they are kept by their text and by which of the names the text could read
+// are known at the line, which is all a compile depends on besides the fixed function tables and
+// number format. A line that could read a name the parser holds but the line does not know yet
+// is compiled in a parser of its own with only the names it knows.
+class TColumnCompiler {
 public:
     TColumnCompiler();
 
@@ -34,7 +36,7 @@ public:
     void Begin(const TColumnStart& Start);
     // Gives UpperName Value and makes it known from here on.
     void Assign(const std::string& UpperName, double Value);
-    // Text compiled under the names known now, from the kept lists when they hold it.
+    // Text compiled under the names known now; valid until the next call.
     const TCompiled& Compile(const std::string& Text);
     // Forgets the lists no line of the last answer used, once many more are kept than it needed.
     void Finish(std::size_t LineCount);
@@ -48,10 +50,9 @@ private:
     // The pieces of a text that could be variable names: every run of name characters, and in
     // a run that holds DIV or MOD, the pieces between them and the run's ends.
     static std::vector<std::string> NamesReadBy(std::string_view Text);
-    // One bit per name of Names: whether it is known now.
-    std::uint64_t KnownOf(const std::vector<std::string>& Names) const;
-    double* CellOf(const std::string& UpperName);
-    TCompiled Fresh(const std::string& Text);
+    TCompiled Fresh(TCustomParser& Parser, const std::string& Text);
+    // Text compiled in a parser that holds only the known ones of Names.
+    const TCompiled& CompileApart(const std::string& Text, const std::vector<std::string>& Names);
 
     struct TVariant {
         std::uint64_t Known;
@@ -59,19 +60,22 @@ private:
     };
     struct TKeptText {
         std::vector<std::string> Names;
-        // More names than the bits hold: compiled afresh every time.
-        bool Keepable = true;
         std::vector<TVariant> Variants;
         std::uint64_t LastUse = 0;
     };
 
-    std::deque<double> FCells;
+    TParser FParser;
     std::unordered_map<std::string, double*> FCellOf;
+    std::unordered_set<std::string> FKnown;
     std::unordered_map<std::string, TKeptText> FKept;
-    TCompiled FUnkept;
+    std::unique_ptr<TParser> FApart;
+    TCompiled FApartCompiled;
     bool FPascal = true;
     std::uint64_t FAnswer = 0;
     std::size_t FCompiles = 0;
 };
+
+// Text with its small ASCII letters made capitals, as the engine stores names.
+std::string UpperCase(std::string_view Text);
 
 }  // namespace quenmar::detail

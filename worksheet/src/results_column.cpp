@@ -32,8 +32,7 @@ TTextPiece LinePieceOf(std::string_view Line, std::size_t Offset, std::size_t Le
 
 TColumnStart ColumnStartOf(const TCustomParser& Parser) {
     TColumnStart start;
-    for (const auto& [name, cell] : Parser.Variables().Items())
-        start.Variables.emplace_back(name, *cell);
+    start.Variables = Parser.VariableValues();
     start.PascalNumberformat = Parser.PascalNumberformat();
     start.RandomSeed = RandomSeed();
     return start;
@@ -89,7 +88,7 @@ private:
         }
         double value = 0;
         try {
-            value = EvaluateStepBlock(compiled.Block);
+            value = compiled.Steps.Evaluate();
         } catch (const Exception& fault) {
             return Fail(Kept, fault.Message, whole, Answer);
         }
@@ -101,7 +100,7 @@ private:
             } catch (const Exception& error) {
                 return Fail(Kept, error.Message, {0, equals}, Answer);
             }
-            FCompiler.Assign(UpperCaseAscii(FName), value);
+            FCompiler.Assign(detail::UpperCase(FName), value);
         }
         Answer.Kind = TLineAnswer::TKind::Value;
         Answer.Value = value;

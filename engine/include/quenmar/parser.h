@@ -2,16 +2,43 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "quenmar/block_read.h"
+#include "quenmar/calc_step.h"
 #include "quenmar/exceptions.h"
-#include "quenmar/name_table.h"
-#include "quenmar/step_list.h"
 
 namespace quenmar {
 
 class TCustomParser;
+
+namespace detail {
+// The component's private parts, complete only inside the engine: the three name tables, and the
+// compiled block behind its head.
+struct TParserTables;
+struct TParserTablesDelete {
+    void operator()(TParserTables* Tables) const noexcept;
+};
+struct TStepBlockDelete {
+    void operator()(TBlockHead* Block) const noexcept;
+};
+}  // namespace detail
+
+// A compiled list taken out of its component (TCustomParser::TakeSteps). It reads the value cells
+// of the variables it was compiled with, so the component must outlive it.
+class TCompiledSteps {
+public:
+    TCompiledSteps() = default;
+    // Runs the list as Value does (0 for an empty one), raising the same faults.
+    double Evaluate() const { return FBlock ? EvaluateStepBlock(*FBlock) : 0.0; }
+
+private:
+    friend class TCustomParser;
+    std::unique_ptr<detail::TBlockHead, detail::TStepBlockDelete> FBlock;
+};
 
 // Called with the component and the error when a compile fails and a handler is assigned.
 using TParserExceptionEvent = std::function<void(TCustomParser& Sender, const Exception& E)>;
@@ -41,7 +68,7 @@ public:
     long double Value() { return Evaluate(); }
     // Runs the compiled list and returns the last result, 0 when nothing is compiled. Raises
     // EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow; the list stays usable.
-    long double Evaluate() const { return EvaluateStepBlock(FStepBlock); }
+    long double Evaluate() const { return EvaluateStepBlock(*FStepBlock); }
 
     // Whether number literals are read with "." (true) or with DecimalSeparator().
     bool PascalNumberformat() const noexcept { return FPascalNumberformat; }
@@ -63,6 +90,12 @@ public:
 
     // Frees the compiled list; Value then reads 0.
     void ReleaseSteps() noexcept;
+    // Moves the compiled list out (Value then reads 0), for a host that keeps many lists compiled
+    // against this component's variables. Raises only std::bad_alloc.
+    TCompiledSteps TakeSteps();
+
+    // The variables with their values, upper-case names in name order.
+    std::vector<std::pair<std::string, double>> VariableValues() const;
 
     // The variable table, name to value cell.
     const TVariableTable& Variables() const noexcept { return FVariables; }
@@ -80,12 +113,15 @@ protected:
     std::string FExpression;
     bool FPascalNumberformat = true;
     TMachineCodeUse FMachineCodeUse = DefaultMachineCodeUse();
-    TVariableTable FVariables{TDuplicates::Ignore};
+    // The tables live in FTables; the three fields name them.
+    std::unique_ptr<detail::TParserTables, detail::TParserTablesDelete> FTables;
+    TVariableTable& FVariables;
     PCalcStep FSteps = nullptr;
-    // The compiled list after binding, moved into one block; FSteps points at its first step.
-    TStepBlock FStepBlock;
-    TFunctionTable FFunctions1{TDuplicates::Error};
-    TFunctionTable FFunctions2{TDuplicates::Error};
+    // The compiled list after binding, moved into one block (never null); FSteps points at its
+    // first step.
+    std::unique_ptr<detail::TBlockHead, detail::TStepBlockDelete> FStepBlock;
+    TFunctionTable& FFunctions1;
+    TFunctionTable& FFunctions2;
 
     // The storage field of a one-letter predefined name, nullptr for any other name.
     double* PredefinedCell(const std::string& UpperName) noexcept;

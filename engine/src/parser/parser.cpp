@@ -2,12 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "compile/step_block_compiler.h"
+#include "evaluate/step_block.h"
+#include "names/name_table.h"
 #include "quenmar/functions.h"
 
 namespace quenmar {
+
+namespace detail {
+
+struct TParserTables {
+    TVariableTable Variables{TDuplicates::Ignore};
+    TFunctionTable Functions1{TDuplicates::Error};
+    TFunctionTable Functions2{TDuplicates::Error};
+};
+
+void TParserTablesDelete::operator()(TParserTables* Tables) const noexcept { delete Tables; }
+void TStepBlockDelete::operator()(TBlockHead* Block) const noexcept {
+    delete static_cast<TStepBlock*>(Block);
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -23,7 +41,12 @@ bool IsIdentifier(const std::string& Name) {
 
 }  // namespace
 
-TCustomParser::TCustomParser() = default;
+TCustomParser::TCustomParser()
+    : FTables(new detail::TParserTables),
+      FVariables(FTables->Variables),
+      FStepBlock(new TStepBlock),
+      FFunctions1(FTables->Functions1),
+      FFunctions2(FTables->Functions2) {}
 
 TCustomParser::~TCustomParser() {
     ReleaseSteps();
@@ -32,26 +55,26 @@ TCustomParser::~TCustomParser() {
 
 void TCustomParser::CompileExpression(const std::string& Text) {
     // The old list's arrays serve the new one where they have room; its machine code goes now.
-    TStepBlock spare = std::move(FStepBlock);
-    spare.Code.reset();
+    TStepBlock spare = std::move(BlockOf(*FStepBlock));
+    spare.SetCode(nullptr);
     ReleaseSteps();
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        FStepBlock = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
-                                              FPascalNumberformat, std::move(spare));
+        BlockOf(*FStepBlock) = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
+                                                        FPascalNumberformat, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
         return;
     }
-    FSteps = FStepBlock.Steps.get();
-    SetMachineCodeUse(FStepBlock, FMachineCodeUse);
+    FSteps = BlockOf(*FStepBlock).Steps.get();
+    SetMachineCodeUse(BlockOf(*FStepBlock), FMachineCodeUse);
 }
 
 void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
     FMachineCodeUse = Use;
-    SetMachineCodeUse(FStepBlock, Use);
+    SetMachineCodeUse(BlockOf(*FStepBlock), Use);
 }
 
 double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
@@ -101,8 +124,22 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
 
 void TCustomParser::ReleaseSteps() noexcept {
     // The block owns the steps and their constant and result cells; variable cells are not its.
-    FStepBlock = {};
+    BlockOf(*FStepBlock) = {};
     FSteps = nullptr;
+}
+
+TCompiledSteps TCustomParser::TakeSteps() {
+    TCompiledSteps taken;
+    decltype(FStepBlock) empty(new TStepBlock);
+    taken.FBlock = std::exchange(FStepBlock, std::move(empty));
+    FSteps = nullptr;
+    return taken;
+}
+
+std::vector<std::pair<std::string, double>> TCustomParser::VariableValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [name, cell] : FVariables.Items()) values.emplace_back(name, *cell);
+    return values;
 }
 
 void TCustomParser::ReleaseVariables() noexcept {
