@@ -52,8 +52,9 @@ void BM_ResultsColumn10000LinesOneCharacterEdit(benchmark::State& State) {
     const std::string original = edited;
     std::size_t typed = 0;
     for (auto _ : State) {
-        // The line's last number grows by a digit, or starts again.
-        edited = original + std::to_string(++typed % 100000);
+        // The line's first number gets digits typed after it.
+        edited = original;
+        edited.insert(edited.find(" * "), std::to_string(++typed % 100000));
         column.Answer(lines, start, '.', answers);
         benchmark::DoNotOptimize(answers.data());
     }

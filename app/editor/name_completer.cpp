@@ -47,7 +47,8 @@ NameCompleter::NameCompleter(QPlainTextEdit& Editor)
 void NameCompleter::setVariables(const QStringList& Names) {
     if (Names == variables) return;
     variables = Names;
-    fill();
+    // Filled when next offered: a long worksheet's names change with many edits.
+    filled = false;
 }
 
 void NameCompleter::fill() {
@@ -68,6 +69,7 @@ void NameCompleter::fill() {
     std::sort(entries.begin(), entries.end(), [](const Entry& Left, const Entry& Right) {
         return Left.name.compare(Right.name, Qt::CaseInsensitive) < 0;
     });
+    filled = true;
     model->clear();
     for (const Entry& entry : entries) {
         auto* item = new QStandardItem(entry.shown);
@@ -111,6 +113,7 @@ QString NameCompleter::wordBeforeCaret() const {
 void NameCompleter::offer() {
     const QString word = wordBeforeCaret();
     if (word.isEmpty()) return hide();
+    if (!filled) fill();
     names->setCompletionPrefix(word);
     const int count = names->completionCount();
     // A word that is already the only name it could become is left alone.

@@ -38,6 +38,7 @@ private:
     QCompleter* names;
     QStandardItemModel* model;
     QStringList variables;
+    bool filled = false;
 };
 
 }  // namespace quenmar

@@ -91,7 +91,9 @@ WorksheetEditor::WorksheetEditor(QWidget* Parent) : QPlainTextEdit(Parent) {
         if (shown) pause->start();
     });
     connect(this, &QPlainTextEdit::updateRequest, column, [this](const QRect&, int) {
-        if (shown) column->update();
+        if (!shown) return;
+        column->update();
+        refreshColours();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &WorksheetEditor::markLines);
     // The viewport is laid out after the editor's own resize: the column follows it.
@@ -130,6 +132,7 @@ void WorksheetEditor::setAnswersShown(bool Shown) {
         names->hide();
         pause->stop();
         answers.reset();
+        knownNames.clear();
     }
     underlineErrors();
     placeColumn();
@@ -150,14 +153,19 @@ void WorksheetEditor::requestAnswers() {
 void WorksheetEditor::takeAnswers(const std::shared_ptr<const ColumnAnswers>& Answers) {
     if (!shown || Answers->request != latestRequest) return;
     answers = Answers;
-    QSet<QString> known;
-    QStringList variables;
-    for (const std::string& name : answers->knownNames) {
-        variables.append(TextOfBytes(name));
-        known.insert(variables.back());
+    // A long worksheet knows many names: they are passed on only when they changed.
+    if (answers->knownNames != knownNames) {
+        knownNames = answers->knownNames;
+        QSet<QString> known;
+        QStringList variables;
+        for (const std::string& name : knownNames) {
+            variables.append(TextOfBytes(name));
+            known.insert(variables.back());
+        }
+        highlighter->setKnownNames(known);
+        names->setVariables(variables);
+        refreshColours();
     }
-    highlighter->setKnownNames(known);
-    names->setVariables(variables);
     column->update();
     underlineErrors();
     markLines();
@@ -214,6 +222,15 @@ QList<WorksheetEditor::VisibleLine> WorksheetEditor::visibleLines() const {
                       QRectF(0, bounds.top() + (row.isValid() ? row.y() : 0), 0, height)});
     }
     return lines;
+}
+
+void WorksheetEditor::refreshColours() {
+    if (!highlighter) return;
+    const int bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom) break;
+        highlighter->refresh(block);
+    }
 }
 
 void WorksheetEditor::placeColumn() {

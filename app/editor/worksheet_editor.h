@@ -73,6 +73,8 @@ private:
     void requestAnswers();
     void takeAnswers(const std::shared_ptr<const ColumnAnswers>& Answers);
     void placeColumn();
+    // Colours again the lines in view that were coloured before the known names changed.
+    void refreshColours();
     // The wavy lines under the pieces the errors name.
     void underlineErrors();
     // Those lines and the brackets matching at the caret.
@@ -82,6 +84,7 @@ private:
     TColumnStart start;
     std::shared_ptr<const ColumnAnswers> answers;
     quint64 latestRequest = 0;
+    std::vector<std::string> knownNames;
     bool edited = false;
     QList<QTextEdit::ExtraSelection> errorMarks;
     ResultsColumnView* column = nullptr;

@@ -1,5 +1,7 @@
 #include "editor/worksheet_highlighter.h"
 
+#include <QTextBlock>
+
 #include "editor/line_classes.h"
 #include "editor/worksheet_colours.h"
 
@@ -8,10 +10,28 @@ namespace quenmar {
 WorksheetHighlighter::WorksheetHighlighter(QTextDocument* Document)
     : QSyntaxHighlighter(Document) {}
 
-void WorksheetHighlighter::setKnownNames(const QSet<QString>& Names) {
-    if (Names == known) return;
+namespace {
+
+// The count of known-name changes at which a block was last coloured.
+struct ColouredAt : QTextBlockUserData {
+    explicit ColouredAt(quint64 Generation) : generation(Generation) {}
+    quint64 generation;
+};
+
+}  // namespace
+
+bool WorksheetHighlighter::setKnownNames(const QSet<QString>& Names) {
+    if (Names == known) return false;
     known = Names;
-    rehighlight();
+    // Colouring every line again would cost a long worksheet a pause per edit: the lines in view
+    // are refreshed by the editor, the others when they come into view.
+    ++generation;
+    return true;
+}
+
+void WorksheetHighlighter::refresh(const QTextBlock& Block) {
+    const auto* coloured = static_cast<const ColouredAt*>(Block.userData());
+    if (!coloured || coloured->generation != generation) rehighlightBlock(Block);
 }
 
 void WorksheetHighlighter::setPalette(const QPalette& Palette) {
@@ -20,6 +40,7 @@ void WorksheetHighlighter::setPalette(const QPalette& Palette) {
 }
 
 void WorksheetHighlighter::highlightBlock(const QString& Text) {
+    setCurrentBlockUserData(new ColouredAt(generation));
     for (const ClassedPiece& piece : ClassifyLine(Text, known, FunctionNames())) {
         QTextCharFormat format;
         format.setForeground(ColourOf(piece.textClass, palette));

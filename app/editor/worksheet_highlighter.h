@@ -13,8 +13,11 @@ class WorksheetHighlighter : public QSyntaxHighlighter {
 public:
     explicit WorksheetHighlighter(QTextDocument* Document);
 
-    // The names that hold values (upper case). A change colours the lines again.
-    void setKnownNames(const QSet<QString>& Names);
+    // The names that hold values (upper case). Returns whether they changed; the lines already
+    // coloured keep their colours until refresh() reaches them.
+    bool setKnownNames(const QSet<QString>& Names);
+    // Colours Block again when it was coloured before the known names last changed.
+    void refresh(const QTextBlock& Block);
     const QSet<QString>& knownNames() const { return known; }
     // Colours from Palette from now on.
     void setPalette(const QPalette& Palette);
@@ -25,6 +28,8 @@ protected:
 private:
     QSet<QString> known;
     QPalette palette;
+    // Counts the changes of the known names; each block notes the count it was coloured at.
+    quint64 generation = 0;
 };
 
 }  // namespace quenmar

@@ -50,6 +50,7 @@ TEST(WorksheetColouring, TheHighlighterLaysTheClassesColours) {
     WorksheetHighlighter highlighter(editor.document());
     highlighter.setPalette(editor.palette());
     highlighter.setKnownNames({"RATE"});
+    highlighter.refresh(editor.document()->firstBlock());
     const QList<QTextLayout::FormatRange> formats =
         editor.document()->firstBlock().layout()->formats();
     auto colourAt = [&](int Position) {
@@ -62,8 +63,13 @@ TEST(WorksheetColouring, TheHighlighterLaysTheClassesColours) {
     EXPECT_EQ(colourAt(7), ColourOf(TextClass::Function, editor.palette()));
     EXPECT_EQ(colourAt(12), ColourOf(TextClass::Number, editor.palette()));
     EXPECT_EQ(colourAt(16), ColourOf(TextClass::Result, editor.palette()));
-    // A name that becomes unknown is coloured again.
-    highlighter.setKnownNames({});
+    // A name that becomes unknown is coloured again when its line is refreshed, and only once.
+    EXPECT_TRUE(highlighter.setKnownNames({}));
+    EXPECT_FALSE(highlighter.setKnownNames({}));
+    EXPECT_EQ(
+        editor.document()->firstBlock().layout()->formats().value(0).format.foreground().color(),
+        ColourOf(TextClass::KnownVariable, editor.palette()));
+    highlighter.refresh(editor.document()->firstBlock());
     EXPECT_EQ(
         editor.document()->firstBlock().layout()->formats().value(0).format.foreground().color(),
         ColourOf(TextClass::UnknownName, editor.palette()));

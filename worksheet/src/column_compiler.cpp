@@ -38,18 +38,17 @@ void TColumnCompiler::Begin(const TColumnStart& Start) {
         FPascal = Start.PascalNumberformat;
         FParser.SetPascalNumberformat(FPascal);
     }
-    FKnown.clear();
     for (const auto& [name, value] : Start.Variables) Assign(UpperCase(name), value);
 }
 
 void TColumnCompiler::Assign(const std::string& UpperName, double Value) {
-    auto [at, added] = FCellOf.try_emplace(UpperName, nullptr);
+    auto [at, added] = FNames.try_emplace(UpperName, TName{nullptr, 0});
     if (added) {
-        at->second = FParser.AssignVariable(UpperName, Value);
+        at->second.Cell = FParser.AssignVariable(UpperName, Value);
     } else {
-        *at->second = Value;
+        *at->second.Cell = Value;
     }
-    FKnown.insert(UpperName);
+    at->second.KnownIn = FAnswer;
 }
 
 std::vector<std::string> TColumnCompiler::NamesReadBy(std::string_view Text) {
@@ -103,8 +102,11 @@ const TCompiled& TColumnCompiler::CompileApart(const std::string& Text,
     FApart->SetMachineCode(TMachineCodeUse::Off);
     FApart->SetPascalNumberformat(FPascal);
     // The predefined names are always known; the others only where they hold a value here.
-    for (const std::string& name : Names)
-        if (FKnown.count(name)) FApart->AssignVariable(name, *FCellOf.at(name));
+    for (const std::string& name : Names) {
+        const auto found = FNames.find(name);
+        if (found != FNames.end() && Knows(found->second))
+            FApart->AssignVariable(name, *found->second.Cell);
+    }
     FApartCompiled = Fresh(*FApart, Text);
     return FApartCompiled;
 }
@@ -117,10 +119,11 @@ const TCompiled& TColumnCompiler::Compile(const std::string& Text) {
     std::uint64_t known = 0;
     bool apart = kept.Names.size() > kMostNames;
     for (std::size_t i = 0; i < kept.Names.size() && !apart; ++i) {
-        const std::string& name = kept.Names[i];
-        if (FKnown.count(name)) {
+        const auto found = FNames.find(kept.Names[i]);
+        if (found == FNames.end()) continue;
+        if (Knows(found->second)) {
             known |= std::uint64_t{1} << i;
-        } else if (FCellOf.count(name)) {
+        } else {
             // The shared parser holds a name this line does not know yet.
             apart = true;
         }
@@ -133,7 +136,9 @@ const TCompiled& TColumnCompiler::Compile(const std::string& Text) {
 }
 
 std::vector<std::string> TColumnCompiler::KnownNames() const {
-    std::vector<std::string> names(FKnown.begin(), FKnown.end());
+    std::vector<std::string> names;
+    for (const auto& [name, state] : FNames)
+        if (Knows(state)) names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
 }

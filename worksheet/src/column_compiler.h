@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "quenmar/parser.h"
@@ -64,9 +63,16 @@ private:
         std::uint64_t LastUse = 0;
     };
 
+    // A name the shared parser holds: its cell, and the answer in which it became known (known
+    // now when that is the current one).
+    struct TName {
+        double* Cell;
+        std::uint64_t KnownIn;
+    };
+    bool Knows(const TName& Name) const { return Name.KnownIn == FAnswer; }
+
     TParser FParser;
-    std::unordered_map<std::string, double*> FCellOf;
-    std::unordered_set<std::string> FKnown;
+    std::unordered_map<std::string, TName> FNames;
     std::unordered_map<std::string, TKeptText> FKept;
     std::unique_ptr<TParser> FApart;
     TCompiled FApartCompiled;
