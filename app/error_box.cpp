@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -33,8 +34,8 @@ QString DecodeMessage(const std::string& Bytes) {
 }
 
 // The box wraps its text only where a line may break (after a blank, a "/", a "-"); a longer
-// run, a file's long name say, would be cut at the box's edge, and with it the reason after it.
-// A zero-width space, which shows as nothing, lets such a run break every few characters.
+// run, a file's long name say, would be cut at the box's edge. A zero-width space, which shows
+// as nothing, lets such a run break every few characters.
 QString WithBreaksInLongRuns(const QString& Text) {
     constexpr int LongestRun = 40;
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Text);
@@ -55,7 +56,7 @@ QString WithBreaksInLongRuns(const QString& Text) {
 
 }  // namespace
 
-void ShowErrorBox(QWidget* Parent, const std::string& Message) {
+void ShowErrorBox(QWidget* Parent, const std::string& Message, const std::string& Reason) {
     const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
     const QString text =
         WithBreaksInLongRuns(DecodeMessage(WithLineFeeds(ErrorDisplayText(Message))));
@@ -63,6 +64,12 @@ void ShowErrorBox(QWidget* Parent, const std::string& Message) {
                     DecodeMessage(ApplicationTitle(programPath.toStdString())), text,
                     QMessageBox::Ok, Parent);
     box.setTextFormat(Qt::PlainText);
+    if (!Reason.empty()) {
+        box.setInformativeText(WithBreaksInLongRuns(DecodeMessage(Reason)));
+        // Set after the text: the reason is plain text too, whatever it holds.
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     box.exec();
 }
 

@@ -6,14 +6,16 @@
 
 #include "quenmar/exceptions.h"
 #include "quenmar/worksheet/error_display.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 class QWidget;
 
 namespace quenmar {
 
 // The application's one error display: a modal box with the stop icon, the application title
-// built from the program file's name, and Message with its closing ".".
-void ShowErrorBox(QWidget* Parent, const std::string& Message);
+// built from the program file's name, and Message with its closing "."; a Reason, when given,
+// shows whole beneath it as the box's informative text.
+void ShowErrorBox(QWidget* Parent, const std::string& Message, const std::string& Reason = {});
 
 // Runs one command and shows its error, if any, on the error display, so no exception reaches
 // Qt's event loop. Returns whether the command ran to its end.
@@ -22,6 +24,8 @@ bool RunCommand(QWidget* Parent, TCommand&& Command) {
     try {
         Command();
         return true;
+    } catch (const ETaskFileError& E) {
+        ShowErrorBox(Parent, E.Message, E.Reason());
     } catch (const Exception& E) {
         ShowErrorBox(Parent, ShownMessage(E));
     } catch (const std::bad_alloc&) {

@@ -59,8 +59,8 @@ void CheckRoundTrip(const std::string& Path, std::string_view Bytes) {
 void CheckRefused(const std::string& Path, std::string_view Bytes, const std::string& Reason) {
     try {
         quenmar::WriteTaskFile(Path, Bytes);
-    } catch (const quenmar::Exception& error) {
-        Check(error.Message == "Cannot create file " + Path + Reason);
+    } catch (const quenmar::ETaskFileError& error) {
+        Check(error.Message == "Cannot create file " + Path && error.Reason() == Reason);
         return;
     }
     Check(false);
@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     CheckRoundTrip(file, normalised);
 
     // A folder cannot be replaced by a file, and a file cannot hold one.
-    CheckRefused(scratch.Folder(), bytes, ": not a regular file");
+    CheckRefused(scratch.Folder(), bytes, "not a regular file");
     Check(std::filesystem::is_directory(scratch.Folder()));
-    CheckRefused(file + "/", bytes, "");
+    CheckRefused(file + "/", bytes, "Not a directory");
     Check(quenmar::ReadTaskFile(file) == normalised);
     Check(scratch.EntryCount() == 2);
     return 0;

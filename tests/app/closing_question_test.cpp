@@ -136,7 +136,8 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
                                ExpectError(QStringLiteral("Cannot create file ") + blocker +
-                                           QStringLiteral("/x.tsk: Not a directory."))});
+                                               QStringLiteral("/x.tsk."),
+                                           QStringLiteral("Not a directory"))});
         EXPECT_FALSE(Window().close());
     }
     EXPECT_TRUE(Window().isVisible());

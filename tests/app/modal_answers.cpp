@@ -98,8 +98,8 @@ TModalAnswers::TAnswer Press(int Key) {
 TModalAnswers::TAnswer Record(TShownMessage* Shown, TModalAnswers::TAnswer Then) {
     return [Shown, Then](QWidget& Dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&Dialog)) {
-            *Shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                      box->textFormat()};
+            *Shown = {box->windowTitle(),     box->text(),      box->informativeText(), box->icon(),
+                      box->standardButtons(), box->textFormat()};
         } else {
             ADD_FAILURE() << "a message box was expected";
         }
@@ -123,12 +123,13 @@ TModalAnswers::TAnswer SaveQuestion(TModalAnswers::TAnswer Then) {
     };
 }
 
-TModalAnswers::TAnswer ExpectError(const QString& Text) {
-    return [Text](QWidget& Dialog) {
+TModalAnswers::TAnswer ExpectError(const QString& Text, const QString& Reason) {
+    return [Text, Reason](QWidget& Dialog) {
         auto* box = qobject_cast<QMessageBox*>(&Dialog);
         ASSERT_NE(box, nullptr) << "the error display was expected";
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         EXPECT_EQ(box->text().toStdString(), Text.toStdString());
+        EXPECT_EQ(box->informativeText().toStdString(), Reason.toStdString());
         box->button(QMessageBox::Ok)->click();
     };
 }

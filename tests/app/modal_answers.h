@@ -52,6 +52,7 @@ TModalAnswers::TAnswer Press(int Key);
 struct TShownMessage {
     QString Title;
     QString Text;
+    QString InformativeText;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     Qt::TextFormat Format = Qt::AutoText;
@@ -64,7 +65,8 @@ TModalAnswers::TAnswer Record(TShownMessage* Shown, TModalAnswers::TAnswer Then)
 // answers it with Then.
 TModalAnswers::TAnswer SaveQuestion(TModalAnswers::TAnswer Then);
 
-// Checks the message box is the error display showing Text, then presses OK.
-TModalAnswers::TAnswer ExpectError(const QString& Text);
+// Checks the message box is the error display showing Text, and Reason beneath it (no
+// informative text when Reason is empty), then presses OK.
+TModalAnswers::TAnswer ExpectError(const QString& Text, const QString& Reason = {});
 
 }  // namespace quenmar::test

@@ -23,6 +23,7 @@ protected:
 TEST_F(SaveBeforeReplacing, ASaveBeforeTheNextTextMakesTheSavedFileCurrentWhenNoneComes) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     const QString cannotOpen = "Cannot open file " + missing + ".";
+    const QString noSuchFile = QStringLiteral("No such file or directory");
     // How each command that replaces the text fails to bring one, once the question is answered.
     const std::tuple<const char*, std::function<void()>, TModalAnswers::TAnswer> commands[] = {
         {"Open, its dialog cancelled", [this] { Trigger("openAction"); }, Cancel()},
@@ -35,9 +36,9 @@ TEST_F(SaveBeforeReplacing, ASaveBeforeTheNextTextMakesTheSavedFileCurrentWhenNo
              ASSERT_NE(entry, entries.end());
              (*entry)->trigger();
          },
-         ExpectError(cannotOpen)},
+         ExpectError(cannotOpen, noSuchFile)},
         {"a missing file named at start-up", [this, missing] { Window().openTaskFileAt(missing); },
-         ExpectError(cannotOpen)},
+         ExpectError(cannotOpen, noSuchFile)},
     };
     int run = 0;
     for (const auto& [command, start, after] : commands) {

@@ -105,7 +105,7 @@ TEST_F(KeptSettings, RecentListsTheLastEightTaskFilesAndDropsAMissingOne) {
     {
         TModalAnswers answers(
             {SaveQuestion(ClickButton(QMessageBox::No)),
-             ExpectError("Cannot open file " + missing + ": No such file or directory.")});
+             ExpectError("Cannot open file " + missing + ".", "No such file or directory")});
         OpenRecent(RecentEntries().indexOf("&6 " + missing));
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("x=9"));
@@ -127,7 +127,7 @@ TEST_F(KeptSettings, AFileNamedAtStartOpensAsFileOpenWould) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
         TModalAnswers answers(
-            {ExpectError("Cannot open file " + missing + ": No such file or directory.")});
+            {ExpectError("Cannot open file " + missing + ".", "No such file or directory")});
         Window().openTaskFileAt(missing);
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));

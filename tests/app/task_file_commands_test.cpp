@@ -298,8 +298,8 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
         TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(missing),
-                               ExpectError(QStringLiteral("Cannot open file ") + missing +
-                                           QStringLiteral(": No such file or directory."))});
+                               ExpectError(Shown(QStringLiteral("Cannot open file ") + missing),
+                                           QStringLiteral("No such file or directory"))});
         Trigger("openAction");
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
@@ -330,7 +330,8 @@ TEST_F(TaskFiles, OpenAddsTheTaskSuffixToATypedNameWhenOnlyTheTaskFileExists) {
                 << name;
         } else {
             TModalAnswers answers(
-                {ChooseFile(path), ExpectError(Shown(QStringLiteral("Cannot open file ") + path))});
+                {ChooseFile(path), ExpectError(Shown(QStringLiteral("Cannot open file ") + path),
+                                               QStringLiteral("No such file or directory"))});
             Trigger("openAction");
         }
     }
@@ -341,7 +342,6 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
     WriteBytes(blocker, "not a folder");
     const QString path = blocker + QStringLiteral("/x.tsk");
     SetWorksheet(QStringLiteral("x=1"));
-    TShownMessage shown;
     {
         TModalAnswers answers({[&](QWidget& Dialog) {
                                    auto* edit =
@@ -350,8 +350,8 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
                                    edit->setText(QStringLiteral("plain/x.tsk"));
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
-                               ExpectError(QStringLiteral("Cannot create file ") + path +
-                                           QStringLiteral(": Not a directory."))});
+                               ExpectError(Shown(QStringLiteral("Cannot create file ") + path),
+                                           QStringLiteral("Not a directory"))});
         Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
@@ -426,8 +426,8 @@ TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
     SetWorksheet(text);
     ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
     {
-        TModalAnswers answers({ExpectError(QStringLiteral("Cannot create file ") + path +
-                                           QStringLiteral(": No such file or directory."))});
+        TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path),
+                                           QStringLiteral("No such file or directory"))});
         Trigger("saveAction");
     }
     EXPECT_EQ(Worksheet(), text);

@@ -30,11 +30,14 @@ namespace {
 
 using TaskFileOnDisk = ScratchFolder;
 
-// The message of the Exception that Action raises, or "no error".
+// The message of the Exception that Action raises, followed by the reason in brackets when it is
+// a task file error, or "no error".
 template <typename TAction>
 std::string ErrorOf(TAction Action) {
     try {
         Action();
+    } catch (const ETaskFileError& error) {
+        return error.Message + " [" + error.Reason() + "]";
     } catch (const Exception& error) {
         return error.Message;
     }
@@ -124,11 +127,75 @@ TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeReadWithTheReason) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorOf([&] { ReadTaskFile(c.path); }),
-                  "Cannot open file " + c.path + ": " + c.reason);
+                  "Cannot open file " + c.path + " [" + c.reason + "]");
     }
     fs::resize_file(huge, kLargestTaskFile);
     EXPECT_EQ(ErrorOf([&] { ReadTaskFile(huge.string(), nullptr); }), "no error")
         << "the largest file is read";
+}
+
+// The message of each failure is the exact text the error display shows; why it failed travels
+// beside it, and a command-line program prints both on one line.
+TEST_F(TaskFileOnDisk, EachFileFailureGivesItsExactMessageAndTheReasonBesideIt) {
+    const fs::path huge = Folder / "huge.tsk";
+    Put(huge, "");
+    fs::resize_file(huge, kLargestTaskFile + 1);
+    const std::string missing = (Folder / "missing.tsk").string();
+    const std::string inMissingFolder = (Folder / "no-such-folder" / "a.tsk").string();
+    const std::string folder = Folder.string();
+    const int writeOnly = ::open((Folder / "w.tsk").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(writeOnly, 0);
+    const struct {
+        const char* failure;
+        std::function<void()> action;
+        std::string message, reason;
+    } cases[] = {
+        {"no file to read", [&] { ReadTaskFile(missing); }, "Cannot open file " + missing,
+         "No such file or directory"},
+        {"a folder to read", [&] { ReadTaskFile(folder); }, "Cannot open file " + folder,
+         "not a regular file"},
+        {"too large to read", [&] { ReadTaskFile(huge.string()); },
+         "Cannot open file " + huge.string(), "larger than 1 GB"},
+        {"a stream that cannot be read", [&] { ReadTaskStream(writeOnly, "-"); },
+         "Cannot open file -", "Bad file descriptor"},
+        {"no folder to write in", [&] { WriteTaskFile(inMissingFolder, "x"); },
+         "Cannot create file " + inMissingFolder, "No such file or directory"},
+        {"a folder to write", [&] { WriteTaskFile(folder, "x"); }, "Cannot create file " + folder,
+         "not a regular file"},
+        {"a folder to refuse", [&] { RefuseIrregularFile(folder); }, "Cannot create file " + folder,
+         "not a regular file"},
+        {"no name", [&] { WriteTaskFile("", "x"); }, "Cannot create file ",
+         "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.action();
+            ADD_FAILURE() << c.failure << ": no error";
+        } catch (const ETaskFileError& error) {
+            EXPECT_EQ(error.Message, c.message) << c.failure;
+            EXPECT_STREQ(error.what(), c.message.c_str()) << c.failure;
+            EXPECT_EQ(error.Reason(), c.reason) << c.failure;
+            EXPECT_EQ(MessageWithReason(error), c.message + ": " + c.reason) << c.failure;
+        } catch (const Exception& error) {
+            ADD_FAILURE() << c.failure << ": no task file error but " << error.Message;
+        }
+    }
+    ::close(writeOnly);
+
+    // A file changed since it was read is no failure of the file itself: its message says all.
+    const fs::path changed = Folder / "changed.tsk";
+    Put(changed, "x=1");
+    TFileIdentity read;
+    ReadTaskFile(changed.string(), &read);
+    Put(changed, "x=22");
+    try {
+        WriteTaskFile(changed.string(), "x=1 : 1", &read);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(dynamic_cast<const ETaskFileError*>(&error), nullptr);
+        EXPECT_EQ(MessageWithReason(error),
+                  changed.string() + " changed since it was read; not written");
+    }
 }
 
 TEST_F(TaskFileOnDisk, ReadsAFifoAsAStream) {
@@ -145,7 +212,8 @@ TEST_F(TaskFileOnDisk, ReportsAStreamThatCannotBeRead) {
     const fs::path file = Folder / "w.tsk";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(ErrorOf([&] { ReadTaskStream(fd, "-"); }), "Cannot open file -: Bad file descriptor");
+    EXPECT_EQ(ErrorOf([&] { ReadTaskStream(fd, "-"); }),
+              "Cannot open file - [Bad file descriptor]");
     ::close(fd);
 }
 
@@ -159,11 +227,11 @@ TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeCreatedAndLeavesTheOldOneAlone) {
         (Folder / "sub").string(),              // a folder is no file to replace
         "",
     };
-    const std::string reasons[] = {": No such file or directory", ": Not a directory",
-                                   ": not a regular file", ": No such file or directory"};
+    const std::string reasons[] = {"No such file or directory", "Not a directory",
+                                   "not a regular file", "No such file or directory"};
     for (std::size_t i = 0; i < std::size(paths); ++i) {
         EXPECT_EQ(ErrorOf([&] { WriteTaskFile(paths[i], "new"); }),
-                  "Cannot create file " + paths[i] + reasons[i]);
+                  "Cannot create file " + paths[i] + " [" + reasons[i] + "]");
     }
     EXPECT_EQ(Slurp(Folder / "plain"), "not a folder");
     EXPECT_EQ(Slurp(Folder / "sub" / "keep.tsk"), "inside");
@@ -201,7 +269,7 @@ TEST_F(TaskFileOnDisk, RefusesSomethingThatIsNoRegularFileAndLeavesItAlone) {
         paths.push_back(Folder / "null");
     for (const fs::path& path : paths) {
         EXPECT_EQ(ErrorOf([&] { WriteTaskFile(path.string(), "x=1"); }),
-                  "Cannot create file " + path.string() + ": not a regular file");
+                  "Cannot create file " + path.string() + " [not a regular file]");
     }
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -212,7 +280,7 @@ TEST_F(TaskFileOnDisk, RefusesSomethingThatIsNoRegularFileAndLeavesItAlone) {
     fs::create_symlink("loop1", Folder / "loop2");
     const std::string loop = (Folder / "loop1").string();
     EXPECT_EQ(ErrorOf([&] { WriteTaskFile(loop, "x=1"); }),
-              "Cannot create file " + loop + ": Too many levels of symbolic links");
+              "Cannot create file " + loop + " [Too many levels of symbolic links]");
     EXPECT_TRUE(fs::is_symlink(Folder / "loop1"));
     EXPECT_TRUE(fs::is_symlink(Folder / "loop2"));
     EXPECT_EQ(Entries().size(), paths.size() + 2);
@@ -399,7 +467,7 @@ TEST_F(ReadOnlyFolder, ANewFileOrAReadOnlyOneIsRefusedWithTheReason) {
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     for (const fs::path& path : {Folder / "new.tsk", readOnly}) {
         EXPECT_EQ(WriteAsUser(path, "x=1", User),
-                  "Cannot create file " + path.string() + ": Permission denied");
+                  "Cannot create file " + path.string() + " [Permission denied]");
     }
     EXPECT_EQ(Slurp(readOnly), "kept");
     EXPECT_EQ(Entries(), std::vector<std::string>{"read-only.tsk"});

@@ -137,17 +137,20 @@ int CreateBeside(const std::string& Folder, mode_t Mode, std::string& Path) {
 
 Exception WriteError() { return Exception("Stream write error"); }
 
-// "Cannot create file <Path>: " and the system's reason for Error.
-Exception CannotCreate(const std::string& Path, int Error) {
-    return Exception("Cannot create file " + Path + ": " + std::generic_category().message(Error));
+ETaskFileError CannotCreate(const std::string& Path, const std::string& Reason) {
+    return ETaskFileError("Cannot create file " + Path, Reason);
 }
 
-Exception CannotOpen(const std::string& Name, const std::string& Reason) {
-    return Exception("Cannot open file " + Name + ": " + Reason);
+ETaskFileError CannotCreate(const std::string& Path, int Error) {
+    return CannotCreate(Path, std::generic_category().message(Error));
 }
 
-Exception NotRegular(const std::string& Path) {
-    return Exception("Cannot create file " + Path + ": not a regular file");
+ETaskFileError CannotOpen(const std::string& Name, const std::string& Reason) {
+    return ETaskFileError("Cannot open file " + Name, Reason);
+}
+
+ETaskFileError NotRegular(const std::string& Path) {
+    return CannotCreate(Path, "not a regular file");
 }
 
 TFileIdentity IdentityOf(const struct stat& Info) {
@@ -264,6 +267,13 @@ TFileIdentity RewriteInPlace(const std::string& Target, std::string_view Bytes,
 }
 
 }  // namespace
+
+std::string MessageWithReason(const Exception& Error) {
+    if (const auto* fileError = dynamic_cast<const ETaskFileError*>(&Error);
+        fileError && !fileError->Reason().empty())
+        return fileError->Message + ": " + fileError->Reason();
+    return Error.Message;
+}
 
 bool ReadAll(int Fd, std::string& Bytes) {
     bool tooLarge = false;

@@ -93,7 +93,7 @@ std::optional<int> ReadWorksheet(const TCommandLine& Command, std::vector<std::s
             bytes = quenmar::ReadTaskStream(STDIN_FILENO, "-");
         }
     } catch (const quenmar::Exception& error) {
-        PrintError(error.Message);
+        PrintError(quenmar::MessageWithReason(error));
         return kTrouble;
     }
     Lines = quenmar::SplitLines(bytes, &EndsWithBreak);
@@ -139,7 +139,7 @@ int Run(const TCommandLine& Command) {
             quenmar::WriteTaskFile(Command.Path, quenmar::JoinLines(lines, endsWithBreak),
                                    &identity);
         } catch (const quenmar::Exception& error) {
-            PrintError(error.Message);
+            PrintError(quenmar::MessageWithReason(error));
             status = kTrouble;
         }
     }

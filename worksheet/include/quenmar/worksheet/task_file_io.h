@@ -4,8 +4,29 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "quenmar/exceptions.h"
 
 namespace quenmar {
+
+// A task file that cannot be read or written. Message is the text the error display shows,
+// "Cannot open file <Path>" or "Cannot create file <Path>"; the reason travels beside it: the
+// system's text for the failure ("No such file or directory", "Permission denied"), or "not a
+// regular file", "larger than 1 GB".
+class ETaskFileError : public Exception {
+public:
+    ETaskFileError(std::string message, std::string reason)
+        : Exception(std::move(message)), FReason(std::move(reason)) {}
+    const std::string& Reason() const { return FReason; }
+
+private:
+    std::string FReason;
+};
+
+// Error's message followed by ": " and its reason when it is a task file error that gives one:
+// the one line a command-line program prints.
+std::string MessageWithReason(const Exception& Error);
 
 // The most bytes a task file, standard input or a FIFO may hold: a worksheet is text, and a
 // device that never ends (/dev/zero) must not take all memory first.
@@ -25,19 +46,19 @@ struct TFileIdentity {
 bool ReadAll(int Fd, std::string& Bytes);
 
 // All bytes that can be read from the descriptor Fd (standard input, a FIFO), at most
-// kLargestTaskFile. Raises Exception "Cannot open file <Name>: <reason>" when a read fails and
-// "Cannot open file <Name>: larger than 1 GB" when more would come.
+// kLargestTaskFile. Raises ETaskFileError "Cannot open file <Name>" with the system's reason when
+// a read fails and with "larger than 1 GB" when more would come.
 std::string ReadTaskStream(int Fd, const std::string& Name);
 
 // All bytes of the file at Path, a regular file or a FIFO; *Identity (when given) receives the
-// file's identity as it was opened. Raises Exception "Cannot open file <Path>: <reason>": the
-// system's reason when it cannot be opened or read, "not a regular file" for a folder, a device
-// or the like (refused before it is opened), "larger than 1 GB" past kLargestTaskFile.
+// file's identity as it was opened. Raises ETaskFileError "Cannot open file <Path>" with the
+// reason: the system's when it cannot be opened or read, "not a regular file" for a folder, a
+// device or the like (refused before it is opened), "larger than 1 GB" past kLargestTaskFile.
 std::string ReadTaskFile(const std::string& Path, TFileIdentity* Identity = nullptr);
 
-// Raises Exception "Cannot create file <Path>: not a regular file" when Path names a folder, a
-// FIFO, a device or anything else that is no regular file (links followed); the writer refuses
-// those and leaves them alone. Nothing at Path raises nothing.
+// Raises ETaskFileError "Cannot create file <Path>", reason "not a regular file", when Path
+// names a folder, a FIFO, a device or anything else that is no regular file (links followed);
+// the writer refuses those and leaves them alone. Nothing at Path raises nothing.
 void RefuseIrregularFile(const std::string& Path);
 
 // Writes Bytes as the whole file at Path, as careful editors do, and returns the identity of the
@@ -52,10 +73,10 @@ void RefuseIrregularFile(const std::string& Path);
 // - with ReadFrom given, a file that is no longer the one read (another file put in its place,
 //   or changed in size or time) is left alone; it is checked right before it is replaced;
 // - after any failure every name of the file shows its old content and nothing is left behind.
-// Raises what RefuseIrregularFile raises, Exception "Cannot create file <Path>: <reason>" with
-// the system's reason when the file cannot be created or written at all, "<Path> changed since
-// it was read; not written", and "Stream write error" when the text could not be stored whole
-// (a full disk, a file size limit).
+// Raises what RefuseIrregularFile raises; ETaskFileError "Cannot create file <Path>" with the
+// system's reason when the file cannot be created or written at all; Exception "<Path> changed
+// since it was read; not written"; Exception "Stream write error" when the text could not be
+// stored whole (a full disk, a file size limit).
 TFileIdentity WriteTaskFile(const std::string& Path, std::string_view Bytes,
                             const TFileIdentity* ReadFrom = nullptr);
 
