@@ -15,6 +15,10 @@ std::string StripBlanks(std::string_view Line);
 // Cuts Line just before its first colon; when a blank stands right before that colon, it goes too.
 std::string CutResult(std::string_view Line);
 
+// The formula Compute reads from Line: the old result cut, the blanks dropped, and of an
+// assignment the text after its first "="; empty for a comment or a line without text.
+std::string FormulaOfLine(std::string_view Line);
+
 // The Compute command over the worksheet's lines, in place: leaves comments (first character
 // after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates expressions and assignments with Parser, and appends " : " and the value
 // in the result format with DecimalSeparator. A failing line ends the command: Lines stay as the
