@@ -22,6 +22,7 @@ namespace quenmar {
 
 class AboutBox;
 class HelpWindow;
+class PlotWindow;
 
 // The main window: the worksheet editor with its side banner, the command bar, the menu, the
 // task-file commands and the one parser that keeps the variables for the whole run. The font,
@@ -72,6 +73,8 @@ private:
     void chooseFont();
     void showHelp();
     void showAbout();
+    void plotLines();
+    void showEditorMenu(const QPoint& Position);
 
     // Offers to save a worksheet that holds text before it goes (closing, opening another file).
     // Returns whether the caller may go on: false on Cancel and when the save dialog is
@@ -98,11 +101,13 @@ private:
     QFrame* exitPanel = nullptr;
     QPushButton* exitButton = nullptr;
     QAction* computeAction = nullptr;
+    QAction* plotAction = nullptr;
     QMenu* recentMenu = nullptr;
     QFileDialog* openDialog = nullptr;
     QFileDialog* saveDialog = nullptr;
     HelpWindow* helpWindow = nullptr;
     AboutBox* aboutBox = nullptr;
+    PlotWindow* plotWindow = nullptr;
     TParser parser;
     // The current task file's path as the file dialog returned it; empty until a file is opened
     // or saved, and never emptied again.

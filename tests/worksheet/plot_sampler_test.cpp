@@ -95,10 +95,10 @@ TEST(PlotSampler, FaultingRowsAreGapsThatKeepTheirMessage) {
         {"ln(x)", -2, 2, 0, "Floating point division by zero"},
     };
     for (const auto& c : cases) {
-        const TPlotSamples samples =
-            SampleOne(c.formula, Over(c.from, c.to, 2000, 500));
+        const TPlotSamples samples = SampleOne(c.formula, Over(c.from, c.to, 2000, 500));
         const TCurve& curve = samples.Curves.at(0);
-        const auto row = std::lower_bound(curve.X.begin(), curve.X.end(), c.faultAt) - curve.X.begin();
+        const auto row =
+            std::lower_bound(curve.X.begin(), curve.X.end(), c.faultAt) - curve.X.begin();
         ASSERT_EQ(curve.X[row], c.faultAt) << c.formula;
         ASSERT_EQ(curve.Kind[row], TRowKind::Fault) << c.formula;
         EXPECT_TRUE(std::isnan(curve.Y[row]));
@@ -109,7 +109,8 @@ TEST(PlotSampler, FaultingRowsAreGapsThatKeepTheirMessage) {
 TEST(PlotSampler, LocatesTheEdgeOfAGapFinerThanAColumn) {
     const TPlotSamples samples = SampleOne("sqrt(x-0.123)", Over(-1, 1, 200, 200));
     const TCurve& curve = samples.Curves.at(0);
-    const auto firstValue = std::find(curve.Kind.begin(), curve.Kind.end(), TRowKind::Value) - curve.Kind.begin();
+    const auto firstValue =
+        std::find(curve.Kind.begin(), curve.Kind.end(), TRowKind::Value) - curve.Kind.begin();
     ASSERT_GT(firstValue, 0);
     EXPECT_EQ(curve.Kind[firstValue - 1], TRowKind::Fault);
     const double column = 2.0 / 200;
@@ -144,8 +145,7 @@ TEST(PlotSampler, KeepsWithinItsRowBudget) {
 }
 
 TEST(PlotSampler, ValueRangeIsTheGivenOneOrFitsTheCurve) {
-    const TPlotSamples given =
-        SampleOne("sin(x)", {-10, 10, 800, 600, TValueRange{-0.5, 2}});
+    const TPlotSamples given = SampleOne("sin(x)", {-10, 10, 800, 600, TValueRange{-0.5, 2}});
     EXPECT_EQ(given.Values.From, -0.5);
     EXPECT_EQ(given.Values.To, 2);
 
@@ -214,4 +214,23 @@ TEST(PlotSampler, StopsWhenAbandoned) {
     lines.emplace_back("x", TVariableValues{}, "X");
     const std::atomic<bool> abandon{true};
     EXPECT_FALSE(SampleLines(lines, {}, &abandon).has_value());
+}
+
+TEST(PlotSampler, AFormulaThatCannotBeReadGetsAnEmptyCurveSayingWhy) {
+    const auto samples =
+        SampleFormulas({"x*2", "1+", "random(x)", "sin(x)"}, {}, "X", Over(0, 1, 10));
+    ASSERT_TRUE(samples.has_value());
+    ASSERT_EQ(samples->Curves.size(), 4u);
+    EXPECT_EQ(samples->Curves[0].Size(), 11u);
+    EXPECT_EQ(samples->Curves[0].Error, "");
+    EXPECT_EQ(samples->Curves[1].Size(), 0u);
+    EXPECT_EQ(samples->Curves[1].Error, "Error parsing expression:\r1+");
+    EXPECT_EQ(samples->Curves[2].Size(), 0u);
+    EXPECT_EQ(samples->Curves[2].Error, "Not plotted: the line draws random numbers");
+    TParser single;
+    single.SetX(1);
+    single.SetExpression("sin(x)");
+    EXPECT_EQ(samples->Curves[3].Y.back(), static_cast<double>(single.Value()));
+    EXPECT_EQ(NamesReadBy({"a*x", "1+", "b+a", "y"}, {{"A", 1}, {"B", 2}}),
+              (std::vector<std::string>{"A", "B", "X", "Y"}));
 }

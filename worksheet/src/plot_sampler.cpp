@@ -9,6 +9,10 @@
 
 namespace quenmar {
 
+namespace {
+const char* const kDrawsRandomNumbers = "Not plotted: the line draws random numbers";
+}  // namespace
+
 TVariableValues CopyVariables(const TCustomParser& Parser) {
     TVariableValues values;
     for (const auto& [name, cell] : Parser.Variables().Items()) values.emplace_back(name, *cell);
@@ -25,8 +29,8 @@ TLineSampler::TLineSampler(const std::string& Expression, const TVariableValues&
     const TStepProc* rnd = FParser->Functions1().Find("RND");
     const TStepProc* random = FParser->Functions1().Find("RANDOM");
     for (PCalcStep step = FParser->Steps(); step; step = step->Next) {
-        if (step->Kind == skFunction1 && ((rnd && step->Proc == *rnd) ||
-                                          (random && step->Proc == *random)))
+        if (step->Kind == skFunction1 &&
+            ((rnd && step->Proc == *rnd) || (random && step->Proc == *random)))
             FDrawsRandomNumbers = true;
     }
 }
@@ -96,7 +100,8 @@ TValueRange AutomaticValueRange(const std::vector<TCurve>& Curves) {
     double low = values.front(), high = values.back();
     // Near a pole a few rows reach far beyond the rest; a range that showed them would flatten
     // the whole curve, so the tails beyond three times the middle 96 % are left out.
-    const double p2 = values[values.size() / 50], p98 = values[values.size() - 1 - values.size() / 50];
+    const double p2 = values[values.size() / 50],
+                 p98 = values[values.size() - 1 - values.size() / 50];
     if (const double spread = p98 - p2; spread > 0) {
         low = std::max(low, p2 - 3 * spread);
         high = std::min(high, p98 + 3 * spread);
@@ -137,8 +142,8 @@ double Bend(const TCurve& Curve, std::size_t I, const TValueRange& Values, doubl
 // How strongly the interval between rows I and I + 1 asks to be halved: 0 not at all, else the
 // bend of the curve at its ends in pixel rows; the edge between a value and a fault, or a
 // finite value and an infinite one, counts as a whole view.
-double Urgency(const TCurve& Curve, std::size_t I, const TValueRange& Values,
-               double PixelsPerValue, double Rows) {
+double Urgency(const TCurve& Curve, std::size_t I, const TValueRange& Values, double PixelsPerValue,
+               double Rows) {
     const double xa = Curve.X[I], xb = Curve.X[I + 1];
     const double middle = xa + (xb - xa) / 2;
     if (!(middle > xa && middle < xb)) return 0;
@@ -173,10 +178,11 @@ bool Abandoned(const std::atomic<bool>* Abandon) {
     return Abandon && Abandon->load(std::memory_order_relaxed);
 }
 
-// Halves the intervals where the curve bends by more than half a pixel or meets a fault, pass by pass, the most
-// urgent first while the row budget lasts; then cuts what still jumps across the whole view.
-bool Refine(TLineSampler& Line, TCurve& Curve, const TSampling& Sampling,
-            const TValueRange& Values, const std::atomic<bool>* Abandon) {
+// Halves the intervals where the curve bends by more than half a pixel or meets a fault, pass by
+// pass, the most urgent first while the row budget lasts; then cuts what still jumps across the
+// whole view.
+bool Refine(TLineSampler& Line, TCurve& Curve, const TSampling& Sampling, const TValueRange& Values,
+            const std::atomic<bool>* Abandon) {
     const double rows = std::max(Sampling.Rows, 1);
     const double pixelsPerValue = rows / (Values.To - Values.From);
     const std::size_t budget = kRowsPerColumn * (static_cast<std::size_t>(Sampling.Columns) + 1);
@@ -194,13 +200,15 @@ bool Refine(TLineSampler& Line, TCurve& Curve, const TSampling& Sampling,
             for (std::size_t j = i == 0 ? 0 : i - 1; j <= last; ++j) near = near || fresh[j];
             if (!near) continue;
             const double urgency = Urgency(Curve, i, Values, pixelsPerValue, rows);
-            if (urgency > 0) wanted.emplace_back(urgency, Curve.X[i] + (Curve.X[i + 1] - Curve.X[i]) / 2);
+            if (urgency > 0)
+                wanted.emplace_back(urgency, Curve.X[i] + (Curve.X[i + 1] - Curve.X[i]) / 2);
         }
         if (wanted.empty()) break;
         const std::size_t room = budget - Curve.Size();
         if (wanted.size() > room) {
             std::nth_element(wanted.begin(), wanted.begin() + static_cast<std::ptrdiff_t>(room),
-                             wanted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                             wanted.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
             wanted.resize(room);
         }
         middles.clear();
@@ -236,7 +244,8 @@ std::optional<TPlotSamples> SampleLines(std::vector<TLineSampler>& Lines, const 
     std::vector<double> grid(static_cast<std::size_t>(columns) + 1);
     const double width = Sampling.To - Sampling.From;
     // Multiplying before dividing keeps round grid points exact (-10 + 20*1100/2000 is 1).
-    for (int i = 0; i < columns; ++i) grid[static_cast<std::size_t>(i)] = Sampling.From + width * i / columns;
+    for (int i = 0; i < columns; ++i)
+        grid[static_cast<std::size_t>(i)] = Sampling.From + width * i / columns;
     grid.back() = Sampling.To;
 
     TPlotSamples samples;
@@ -244,13 +253,62 @@ std::optional<TPlotSamples> SampleLines(std::vector<TLineSampler>& Lines, const 
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (Abandoned(Abandon)) return std::nullopt;
         // The process has one random sequence, which the worksheet's Compute draws from.
-        if (!Lines[i].DrawsRandomNumbers()) Lines[i].Read(grid, samples.Curves[i]);
+        if (Lines[i].DrawsRandomNumbers())
+            samples.Curves[i].Error = kDrawsRandomNumbers;
+        else
+            Lines[i].Read(grid, samples.Curves[i]);
     }
     samples.Values = Sampling.Values ? *Sampling.Values : AutomaticValueRange(samples.Curves);
     for (std::size_t i = 0; i < Lines.size(); ++i) {
-        if (!Refine(Lines[i], samples.Curves[i], Sampling, samples.Values, Abandon)) return std::nullopt;
+        if (!Refine(Lines[i], samples.Curves[i], Sampling, samples.Values, Abandon))
+            return std::nullopt;
     }
     return samples;
+}
+
+std::optional<TPlotSamples> SampleFormulas(const std::vector<std::string>& Formulas,
+                                           const TVariableValues& Variables,
+                                           const std::string& Variable, const TSampling& Sampling,
+                                           const std::atomic<bool>* Abandon) {
+    std::vector<TLineSampler> lines;
+    std::vector<std::string> errors(Formulas.size());
+    std::vector<std::size_t> lineOf(Formulas.size(), Formulas.size());
+    for (std::size_t i = 0; i < Formulas.size(); ++i) {
+        try {
+            lines.emplace_back(Formulas[i], Variables, Variable);
+            lineOf[i] = lines.size() - 1;
+        } catch (const Exception& error) {
+            errors[i] = error.Message;
+        }
+    }
+    std::optional<TPlotSamples> read = SampleLines(lines, Sampling, Abandon);
+    if (!read) return std::nullopt;
+    TPlotSamples samples;
+    samples.Values = read->Values;
+    samples.Curves.resize(Formulas.size());
+    for (std::size_t i = 0; i < Formulas.size(); ++i) {
+        if (lineOf[i] < lines.size())
+            samples.Curves[i] = std::move(read->Curves[lineOf[i]]);
+        else
+            samples.Curves[i].Error = errors[i];
+    }
+    return samples;
+}
+
+std::vector<std::string> NamesReadBy(const std::vector<std::string>& Formulas,
+                                     const TVariableValues& Variables) {
+    std::vector<std::string> names;
+    for (const std::string& formula : Formulas) {
+        try {
+            for (std::string& name : TLineSampler(formula, Variables, "X").NamesRead())
+                names.push_back(std::move(name));
+        } catch (const Exception&) {
+            // A formula that does not compile reads nothing.
+        }
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 }  // namespace quenmar

@@ -34,6 +34,8 @@ struct TCurve {
     // Per row the index of its fault's message in Messages; meaningful where Kind is Fault.
     std::vector<std::uint8_t> FaultIndex;
     std::vector<std::string> Messages;
+    // Why the formula has no rows: its compile error, or that it draws random numbers.
+    std::string Error;
 
     std::size_t Size() const noexcept { return X.size(); }
     // The fault message of row I, which must be a Fault row.
@@ -96,5 +98,17 @@ TValueRange AutomaticValueRange(const std::vector<TCurve>& Curves);
 // (when given) turns true on the way.
 std::optional<TPlotSamples> SampleLines(std::vector<TLineSampler>& Lines, const TSampling& Sampling,
                                         const std::atomic<bool>* Abandon = nullptr);
+
+// Samples each of Formulas over Variable with the other variables from Variables, as
+// SampleLines does; a formula that does not compile, or draws random numbers, gets a curve
+// without rows that says why in its Error. Returns nothing when abandoned.
+std::optional<TPlotSamples> SampleFormulas(const std::vector<std::string>& Formulas,
+                                           const TVariableValues& Variables,
+                                           const std::string& Variable, const TSampling& Sampling,
+                                           const std::atomic<bool>* Abandon = nullptr);
+
+// The names the formulas that compile read, in name order, each once.
+std::vector<std::string> NamesReadBy(const std::vector<std::string>& Formulas,
+                                     const TVariableValues& Variables);
 
 }  // namespace quenmar
