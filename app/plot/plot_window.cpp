@@ -174,6 +174,7 @@ void PlotWindow::createWidgets() {
                          &PlotWindow::exportSvg);
     });
     connect(copyButton, &QPushButton::clicked, this, &PlotWindow::copyToClipboard);
+    setAutomaticValues(true);
 }
 
 void PlotWindow::plotLines(std::vector<PlotLine> Lines, TVariableValues Variables) {
@@ -237,6 +238,10 @@ void PlotWindow::setValueRange(double From, double To) {
 
 void PlotWindow::setAutomaticValues(bool Automatic) {
     automaticValues = Automatic;
+    // While the values follow the samples, the wheel and a drag move the variable alone.
+    const Qt::Orientations moving = Automatic ? Qt::Horizontal : Qt::Horizontal | Qt::Vertical;
+    plotView->axisRect()->setRangeZoom(moving);
+    plotView->axisRect()->setRangeDrag(moving);
     const QSignalBlocker blocker(automaticValuesBox);
     automaticValuesBox->setChecked(Automatic);
 }

@@ -128,6 +128,24 @@ TEST_F(PlotWindowTest, RangeFieldsZoomPanAndReset) {
     EXPECT_EQ(plot.samples().Curves[0].X.front(), -2);
     EXPECT_EQ(plot.samples().Curves[0].X.back(), 3);
 
+    // The wheel zooms in around the pointer. While the values follow the samples, it zooms the
+    // variable alone.
+    QCustomPlot& view = View(plot);
+    const QPoint centre = view.axisRect()->center();
+    const auto turnWheel = [&] {
+        QWheelEvent wheel(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&view, &wheel);
+        plot.waitForSamples();
+    };
+    turnWheel();
+    EXPECT_LT(view.xAxis->range().size(), 5 * 0.9);
+    EXPECT_TRUE(plot.findChild<QCheckBox*>("automaticValuesBox")->isChecked());
+    EXPECT_EQ(view.yAxis->range().lower, plot.samples().Values.From);
+    EXPECT_EQ(view.yAxis->range().upper, plot.samples().Values.To);
+    plot.setVariableRange(-2, 3);
+    plot.waitForSamples();
+
     // The value range follows the samples until it is set.
     EXPECT_TRUE(plot.findChild<QCheckBox*>("automaticValuesBox")->isChecked());
     plot.findChild<QLineEdit*>("valueFromEdit")->setText("-1");
@@ -138,13 +156,9 @@ TEST_F(PlotWindowTest, RangeFieldsZoomPanAndReset) {
     EXPECT_EQ(plot.samples().Values.From, -1);
     EXPECT_EQ(plot.samples().Values.To, 4);
 
-    // The wheel zooms in around the pointer, a drag pans.
-    QCustomPlot& view = View(plot);
-    const QPoint centre = view.axisRect()->center();
-    QWheelEvent wheel(centre, view.mapToGlobal(centre), QPoint(), QPoint(0, 240), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(&view, &wheel);
-    plot.waitForSamples();
+    // Set values: the wheel zooms both ranges, a drag pans.
+    turnWheel();
+    EXPECT_LT(view.yAxis->range().size(), 5 * 0.9);
     const double zoomed = view.xAxis->range().size();
     EXPECT_LT(zoomed, 5 * 0.9);
     EXPECT_EQ(plot.samples().Curves[0].X.front(), view.xAxis->range().lower);
