@@ -26,7 +26,7 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 namespace {
 

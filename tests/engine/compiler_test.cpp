@@ -1,6 +1,6 @@
 // The expression compiler: the step lists it builds, its limits, its error messages and the
 // cleanup after a failed compile.
-#include "quenmar/compiler.h"
+#include "compile/compiler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Which locale decimal points the engine takes as its separator.
 #include <gtest/gtest.h>
 
-#include "decimal_separator_choice.h"
+#include "read/decimal_separator_choice.h"
 
 using quenmar::detail::SeparatorForPoint;
 

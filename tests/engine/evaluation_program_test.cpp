@@ -22,7 +22,7 @@ namespace {
 // A parser whose evaluation form can be prepared again, with or without the fused routines.
 class TPreparedParser : public TParser {
 public:
-    void Prepare(bool Fused) { detail::PrepareEvaluation(FStepBlock, Fused); }
+    void Prepare(bool Fused) { detail::PrepareEvaluation(BlockOf(*FStepBlock), Fused); }
 };
 
 // A double's bits, or the fault's message.

@@ -16,7 +16,7 @@
 #include "evaluate/evaluation_step.h"
 #include "functions/functions_routines.h"
 #include "quenmar/exceptions.h"
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 using namespace quenmar;
 

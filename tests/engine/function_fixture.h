@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "quenmar/functions.h"
-#include "quenmar/name_table.h"
+#include "names/name_table.h"
 #include "quenmar/parser.h"
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 #include "support/engine_text.h"
 
 namespace quenmar::test_support {

@@ -22,7 +22,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
@@ -44,10 +44,10 @@ class TMachineParser : public TParser {
 public:
     explicit TMachineParser(TMachineCodeUse Use) { SetMachineCode(Use); }
     bool Compile(detail::TMachineCodeOptions Options) {
-        detail::CompileMachineCode(FStepBlock, Options);
-        return RunsMachineCode(FStepBlock);
+        detail::CompileMachineCode(BlockOf(*FStepBlock), Options);
+        return RunsMachineCode(BlockOf(*FStepBlock));
     }
-    bool HasMachineCode() const { return RunsMachineCode(FStepBlock); }
+    bool HasMachineCode() const { return RunsMachineCode(BlockOf(*FStepBlock)); }
 };
 
 // The value's bits or the fault's class and message, and every result cell after the reading.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "names/name_table.h"
 #include "quenmar/exceptions.h"
 
 using namespace quenmar;

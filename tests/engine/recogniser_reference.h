@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "evaluate/fault_policy.h"
-#include "quenmar/name_table.h"
-#include "quenmar/step_list.h"
+#include "arithmetic/fault_policy.h"
+#include "names/name_table.h"
+#include "steps/step_list.h"
 #include "read/number_reader.h"
 
 namespace quenmar::reference {

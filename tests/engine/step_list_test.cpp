@@ -1,5 +1,5 @@
 // The operator routines, binding, evaluation and release, on lists built by hand.
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 #include <gtest/gtest.h>
 

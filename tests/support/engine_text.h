@@ -9,7 +9,7 @@
 #include <string>
 
 #include "quenmar/exceptions.h"
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 namespace quenmar::test_support {
 

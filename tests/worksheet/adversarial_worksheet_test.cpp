@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compute_run.h"
+#include "names/name_table.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "compute_run.h"
+#include "names/name_table.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 

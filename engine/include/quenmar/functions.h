@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "quenmar/name_table.h"
+#include "quenmar/calc_step.h"
 
 namespace quenmar {
 

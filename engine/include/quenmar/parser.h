@@ -2,16 +2,28 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
+#include "quenmar/block_read.h"
+#include "quenmar/calc_step.h"
 #include "quenmar/exceptions.h"
-#include "quenmar/name_table.h"
-#include "quenmar/step_list.h"
 
 namespace quenmar {
 
 class TCustomParser;
+
+namespace detail {
+// The component's private parts, complete only inside the engine: the three name tables, and the
+// compiled block behind its head.
+struct TParserTables;
+struct TParserTablesDelete {
+    void operator()(TParserTables* Tables) const noexcept;
+};
+struct TStepBlockDelete {
+    void operator()(TBlockHead* Block) const noexcept;
+};
+}  // namespace detail
 
 // Called with the component and the error when a compile fails and a handler is assigned.
 using TParserExceptionEvent = std::function<void(TCustomParser& Sender, const Exception& E)>;
@@ -41,7 +53,7 @@ public:
     long double Value() { return Evaluate(); }
     // Runs the compiled list and returns the last result, 0 when nothing is compiled. Raises
     // EInvalidOp, EZeroDivide, EOverflow, EDivByZero or EIntOverflow; the list stays usable.
-    long double Evaluate() const { return EvaluateStepBlock(FStepBlock); }
+    long double Evaluate() const { return EvaluateStepBlock(*FStepBlock); }
 
     // Whether number literals are read with "." (true) or with DecimalSeparator().
     bool PascalNumberformat() const noexcept { return FPascalNumberformat; }
@@ -80,12 +92,15 @@ protected:
     std::string FExpression;
     bool FPascalNumberformat = true;
     TMachineCodeUse FMachineCodeUse = DefaultMachineCodeUse();
-    TVariableTable FVariables{TDuplicates::Ignore};
+    // The tables live in FTables; the three fields name them.
+    std::unique_ptr<detail::TParserTables, detail::TParserTablesDelete> FTables;
+    TVariableTable& FVariables;
     PCalcStep FSteps = nullptr;
-    // The compiled list after binding, moved into one block; FSteps points at its first step.
-    TStepBlock FStepBlock;
-    TFunctionTable FFunctions1{TDuplicates::Error};
-    TFunctionTable FFunctions2{TDuplicates::Error};
+    // The compiled list after binding, moved into one block (never null); FSteps points at its
+    // first step.
+    std::unique_ptr<detail::TBlockHead, detail::TStepBlockDelete> FStepBlock;
+    TFunctionTable& FFunctions1;
+    TFunctionTable& FFunctions2;
 
     // The storage field of a one-letter predefined name, nullptr for any other name.
     double* PredefinedCell(const std::string& UpperName) noexcept;

@@ -1,4 +1,4 @@
-#include "quenmar/compiler.h"
+#include "compile/compiler.h"
 
 #include <algorithm>
 #include <cstdint>

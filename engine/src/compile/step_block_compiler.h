@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "quenmar/name_table.h"
-#include "quenmar/step_list.h"
+#include "names/name_table.h"
+#include "evaluate/step_block.h"
 
 namespace quenmar::detail {
 

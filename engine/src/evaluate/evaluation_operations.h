@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "evaluate/evaluation_step.h"
-#include "evaluate/exact_double.h"
+#include "arithmetic/exact_double.h"
 
 // Machines with a fused multiply-add get routines compiled for it, chosen at run time.
 #if defined(__x86_64__) || defined(__i386__)

@@ -1,7 +1,6 @@
 // The evaluation form of a block: one entry per step, each with the routine that suits its kind
 // and where its operands come from, run by a loop that passes each result on in a register.
 #include "evaluate/evaluation_operations.h"
-#include "evaluate/machine_code.h"
 
 namespace quenmar {
 
@@ -47,17 +46,6 @@ void PrepareEvaluation(TStepBlock& Block, bool Fused) {
         program[i].Proc = pair;
         i += 2;
     }
-}
-
-double InterpretStepBlock(const TStepBlock& Block) {
-    if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
-        CompileMachineCode(Block);
-        if (Block.Code) return EvaluateStepBlock(Block);
-    }
-    const TEvaluationStep* const end = Block.Program.get() + Block.Count;
-    TEvaluationResult result{0, Block.Program.get()};
-    while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);
-    return result.Value;
 }
 
 }  // namespace detail

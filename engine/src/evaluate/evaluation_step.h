@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quenmar/step_list.h"
+#include "evaluate/step_block.h"
 
 namespace quenmar {
 

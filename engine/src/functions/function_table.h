@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 namespace quenmar::detail {
 

@@ -2,6 +2,7 @@
 
 #include "functions/function_table.h"
 #include "functions/functions_routines.h"
+#include "names/name_table.h"
 
 namespace quenmar {
 

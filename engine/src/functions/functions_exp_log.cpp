@@ -2,8 +2,8 @@
 #include <limits>
 #include <numbers>
 
-#include "evaluate/exact_double.h"
-#include "evaluate/fault_policy.h"
+#include "arithmetic/exact_double.h"
+#include "arithmetic/fault_policy.h"
 #include "functions/functions_routines.h"
 
 namespace quenmar::detail {

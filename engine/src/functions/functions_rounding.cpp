@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "functions/functions_routines.h"
 
 namespace quenmar::detail {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 // The routines of the named functions. Each reads Arg1 (two-argument ones also Arg2), computes
 // with a 64-bit significand and stores Dest once by the fault policy. SQR, POWER and INTPOWER

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "functions/functions_routines.h"
 
 namespace quenmar::detail {

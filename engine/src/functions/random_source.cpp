@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "functions/functions_routines.h"
 #include "quenmar/functions.h"
 

@@ -5,9 +5,26 @@
 #include <vector>
 
 #include "compile/step_block_compiler.h"
+#include "evaluate/step_block.h"
+#include "names/name_table.h"
 #include "quenmar/functions.h"
 
 namespace quenmar {
+
+namespace detail {
+
+struct TParserTables {
+    TVariableTable Variables{TDuplicates::Ignore};
+    TFunctionTable Functions1{TDuplicates::Error};
+    TFunctionTable Functions2{TDuplicates::Error};
+};
+
+void TParserTablesDelete::operator()(TParserTables* Tables) const noexcept { delete Tables; }
+void TStepBlockDelete::operator()(TBlockHead* Block) const noexcept {
+    delete static_cast<TStepBlock*>(Block);
+}
+
+}  // namespace detail
 
 namespace {
 
@@ -23,7 +40,12 @@ bool IsIdentifier(const std::string& Name) {
 
 }  // namespace
 
-TCustomParser::TCustomParser() = default;
+TCustomParser::TCustomParser()
+    : FTables(new detail::TParserTables),
+      FVariables(FTables->Variables),
+      FStepBlock(new TStepBlock),
+      FFunctions1(FTables->Functions1),
+      FFunctions2(FTables->Functions2) {}
 
 TCustomParser::~TCustomParser() {
     ReleaseSteps();
@@ -32,26 +54,26 @@ TCustomParser::~TCustomParser() {
 
 void TCustomParser::CompileExpression(const std::string& Text) {
     // The old list's arrays serve the new one where they have room; its machine code goes now.
-    TStepBlock spare = std::move(FStepBlock);
-    spare.Code.reset();
+    TStepBlock spare = std::move(BlockOf(*FStepBlock));
+    spare.SetCode(nullptr);
     ReleaseSteps();
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        FStepBlock = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
+        BlockOf(*FStepBlock) = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
                                               FPascalNumberformat, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
         return;
     }
-    FSteps = FStepBlock.Steps.get();
-    SetMachineCodeUse(FStepBlock, FMachineCodeUse);
+    FSteps = BlockOf(*FStepBlock).Steps.get();
+    SetMachineCodeUse(BlockOf(*FStepBlock), FMachineCodeUse);
 }
 
 void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
     FMachineCodeUse = Use;
-    SetMachineCodeUse(FStepBlock, Use);
+    SetMachineCodeUse(BlockOf(*FStepBlock), Use);
 }
 
 double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
@@ -98,7 +120,7 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
 
 void TCustomParser::ReleaseSteps() noexcept {
     // The block owns the steps and their constant and result cells; variable cells are not its.
-    FStepBlock = {};
+    BlockOf(*FStepBlock) = {};
     FSteps = nullptr;
 }
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <locale>
 
-#include "decimal_separator_choice.h"
+#include "read/decimal_separator_choice.h"
 
 namespace quenmar {
 

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 
 namespace quenmar::detail {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 #include "recognise/recogniser_index.h"

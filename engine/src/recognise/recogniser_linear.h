@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quenmar/name_table.h"
-#include "quenmar/step_list.h"
+#include "names/name_table.h"
+#include "steps/step_list.h"
 #include "recognise/recogniser_memo.h"
 
 namespace quenmar::detail {

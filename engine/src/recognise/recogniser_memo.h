@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "quenmar/step_list.h"
+#include "steps/step_list.h"
 
 namespace quenmar::detail {
 

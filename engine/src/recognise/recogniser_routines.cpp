@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 #include "recognise/recogniser.h"
 
 namespace quenmar::detail {

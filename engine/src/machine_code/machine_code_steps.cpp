@@ -2,7 +2,7 @@
 // fails; the library functions called straight and the real powers.
 #include <cmath>
 
-#include "evaluate/machine_code_generator.h"
+#include "machine_code/machine_code_generator.h"
 
 namespace quenmar::detail::codegen {
 

@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "evaluate/machine_code_generator.h"
+#include "machine_code/machine_code_generator.h"
 
 namespace quenmar::detail::codegen {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "evaluate/machine_code_generator.h"
+#include "machine_code/machine_code_generator.h"
 
 namespace quenmar::detail::codegen {
 

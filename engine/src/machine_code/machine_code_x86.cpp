@@ -36,7 +36,7 @@
 #include <valgrind/valgrind.h>
 #endif
 
-#include "evaluate/machine_code_generator.h"
+#include "machine_code/machine_code_generator.h"
 
 namespace quenmar::detail::codegen {
 

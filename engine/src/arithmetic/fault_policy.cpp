@@ -1,4 +1,4 @@
-#include "evaluate/fault_policy.h"
+#include "arithmetic/fault_policy.h"
 
 #include "quenmar/exceptions.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "quenmar/exceptions.h"
-#include "quenmar/step_list.h"
+#include "quenmar/calc_step.h"
 
 namespace quenmar {
 
@@ -242,9 +242,6 @@ private:
     mutable std::size_t FOrderedCount = 0;
 };
 
-// Variable name to its value cell.
-using TVariableTable = TNameTable<double*>;
-// Function name to its routine.
-using TFunctionTable = TNameTable<TStepProc>;
+// TVariableTable and TFunctionTable, the two kinds of table, are declared in quenmar/calc_step.h.
 
 }  // namespace quenmar

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "evaluate/evaluation_operations.h"
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 #include "functions/functions_routines.h"
 
 namespace quenmar::detail::codegen {

@@ -1,6 +1,6 @@
 // Tiers, executable memory and the loop that runs a block's machine code. The generator itself is
 // in machine_code_x86.cpp, built only where the assembler library was found.
-#include "evaluate/machine_code.h"
+#include "machine_code/machine_code.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -29,7 +29,7 @@ TMachineCodeUse DefaultMachineCodeUse() noexcept {
 
 void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept {
     if (Use == TMachineCodeUse::Off) {
-        Block.Code.reset();
+        Block.SetCode(nullptr);
         Block.ReadsBeforeMachineCode = 0;
         return;
     }
@@ -56,10 +56,25 @@ bool ExecutableMemoryRefused() noexcept {
 void CompileMachineCode(const TStepBlock& Block, TMachineCodeOptions Options) noexcept {
     Block.ReadsBeforeMachineCode = 0;
     if (Block.Count == 0) return;
-    Block.Code.reset(GenerateMachineCode(Block, Options));
+    Block.SetCode(GenerateMachineCode(Block, Options));
 }
 
-double ContinueMachineCode(const TStepBlock& Block, std::uint64_t Next) {
+// The tier decision sits here, above the interpreter: a read counts down towards machine code and
+// runs the evaluation form until then.
+double InterpretStepBlock(const TBlockHead& Head) {
+    const TStepBlock& Block = BlockOf(Head);
+    if (Block.ReadsBeforeMachineCode != 0 && --Block.ReadsBeforeMachineCode == 0) {
+        CompileMachineCode(Block);
+        if (Block.Code) return EvaluateStepBlock(Block);
+    }
+    const TEvaluationStep* const end = Block.Program.get() + Block.Count;
+    TEvaluationResult result{0, Block.Program.get()};
+    while (result.Next != end) result = result.Next->Proc(*result.Next, result.Value);
+    return result.Value;
+}
+
+double ContinueMachineCode(const TBlockHead& Head, std::uint64_t Next) {
+    const TStepBlock& Block = BlockOf(Head);
     const TMachineEntry entry = Block.Code->Resume;
     TMachineResult result{Next, 0};
     while (result.Next != Block.Count) {

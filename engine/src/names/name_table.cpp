@@ -1,4 +1,4 @@
-#include "quenmar/name_table.h"
+#include "names/name_table.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "quenmar/step_list.h"
+#include "evaluate/step_block.h"
 
 // Machine code for a block: the operator steps run as x86-64 instructions with the same exactness
 // tests the evaluation routines use; a step whose test fails, and every step without code of its
