@@ -181,9 +181,10 @@ TEST(PlotSampler, ReadsTheOtherVariablesFromACopyAndLeavesTheParserAlone) {
     EXPECT_EQ(overK.Y, (std::vector<double>{0, 5, 10}));
 
     EXPECT_EQ(worksheet.X(), 5);
-    EXPECT_EQ(*worksheet.Variables().Find("K")[0], 3);
-    EXPECT_EQ(*worksheet.Variables().Find("R")[0], 15);
     EXPECT_EQ(CopyVariables(worksheet), copy);
+    const TVariableValues expected = {{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
+                                      {"K", 3}, {"R", 15}, {"T", 0}, {"X", 5}, {"Y", 0}};
+    EXPECT_EQ(copy, expected);
 }
 
 TEST(PlotSampler, LeavesTheRandomSequenceAlone) {

@@ -13,48 +13,24 @@ namespace {
 const char* const kDrawsRandomNumbers = "Not plotted: the line draws random numbers";
 }  // namespace
 
-TVariableValues CopyVariables(const TCustomParser& Parser) {
-    TVariableValues values;
-    for (const auto& [name, cell] : Parser.Variables().Items()) values.emplace_back(name, *cell);
-    return values;
-}
+TVariableValues CopyVariables(const TCustomParser& Parser) { return Parser.VariableValues(); }
 
 TLineSampler::TLineSampler(const std::string& Expression, const TVariableValues& Variables,
                            const std::string& Variable)
     : FParser(std::make_unique<TParser>()) {
     for (const auto& [name, value] : Variables) FParser->AssignVariable(name, value);
     // Its value plays no part: every read sets it.
-    FCell = FParser->AssignVariable(Variable, 0);
+    FParser->AssignVariable(Variable, 0);
     FParser->SetExpression(Expression);
-    const TStepProc* rnd = FParser->Functions1().Find("RND");
-    const TStepProc* random = FParser->Functions1().Find("RANDOM");
-    for (PCalcStep step = FParser->Steps(); step; step = step->Next) {
-        if (step->Kind == skFunction1 &&
-            ((rnd && step->Proc == *rnd) || (random && step->Proc == *random)))
-            FDrawsRandomNumbers = true;
-    }
+    FDrawsRandomNumbers = FParser->DrawsRandomNumbers();
+    FVariable = Variable;
 }
 
 TLineSampler::~TLineSampler() = default;
 TLineSampler::TLineSampler(TLineSampler&&) noexcept = default;
 TLineSampler& TLineSampler::operator=(TLineSampler&&) noexcept = default;
 
-std::vector<std::string> TLineSampler::NamesRead() const {
-    std::vector<std::string> names;
-    const auto note = [&](const double* cell) {
-        if (!cell) return;
-        for (const auto& [name, variable] : FParser->Variables().AddedEntries()) {
-            if (variable == cell && std::find(names.begin(), names.end(), name) == names.end())
-                names.push_back(name);
-        }
-    };
-    for (PCalcStep step = FParser->Steps(); step; step = step->Next) {
-        note(step->Arg1);
-        note(step->Arg2);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+std::vector<std::string> TLineSampler::NamesRead() const { return FParser->VariablesRead(); }
 
 namespace {
 
@@ -77,16 +53,16 @@ void AppendRow(TCurve& Curve, double X, double Y, TRowKind Kind, std::uint8_t Fa
 }  // namespace
 
 void TLineSampler::Read(std::span<const double> X, TCurve& Curve) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const double x : X) {
-        *FCell = x;
-        try {
-            AppendRow(Curve, x, static_cast<double>(FParser->Value()), TRowKind::Value);
-        } catch (const EMathError& fault) {
-            AppendRow(Curve, x, nan, TRowKind::Fault, MessageIndex(Curve, fault.Message));
-        } catch (const EIntError& fault) {
-            AppendRow(Curve, x, nan, TRowKind::Fault, MessageIndex(Curve, fault.Message));
-        }
+    const std::size_t first = Curve.Size();
+    Curve.X.insert(Curve.X.end(), X.begin(), X.end());
+    Curve.Y.resize(first + X.size());
+    Curve.Kind.resize(first + X.size(), TRowKind::Value);
+    Curve.FaultIndex.resize(first + X.size(), 0);
+    FFaults.clear();
+    FParser->ReadRows({{FVariable, X.data()}}, X.size(), Curve.Y.data() + first, FFaults);
+    for (const TRowFault& fault : FFaults) {
+        Curve.Kind[first + fault.Row] = TRowKind::Fault;
+        Curve.FaultIndex[first + fault.Row] = MessageIndex(Curve, fault.Message);
     }
 }
 

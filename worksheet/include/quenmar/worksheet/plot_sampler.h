@@ -66,7 +66,8 @@ public:
 
 private:
     std::unique_ptr<TParser> FParser;
-    double* FCell = nullptr;
+    std::string FVariable;
+    std::vector<TRowFault> FFaults;
     bool FDrawsRandomNumbers = false;
 };
 
