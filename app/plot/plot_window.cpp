@@ -255,22 +255,21 @@ void PlotWindow::showViewInFields() {
 }
 
 void PlotWindow::applyVariableFields() {
-    const auto from = FieldValue(*variableFromEdit), to = FieldValue(*variableToEdit);
-    const QCPRange x = plotView->xAxis->range();
-    if (from && to && *from < *to) {
-        if (*from != x.lower || *to != x.upper) setVariableRange(*from, *to);
-    } else {
-        showViewInFields();  // a field that holds no range shows the view again
-    }
+    applyFields(*variableFromEdit, *variableToEdit, plotView->xAxis->range(),
+                &PlotWindow::setVariableRange);
 }
 
 void PlotWindow::applyValueFields() {
-    const auto from = FieldValue(*valueFromEdit), to = FieldValue(*valueToEdit);
-    const QCPRange y = plotView->yAxis->range();
+    applyFields(*valueFromEdit, *valueToEdit, plotView->yAxis->range(), &PlotWindow::setValueRange);
+}
+
+void PlotWindow::applyFields(const QLineEdit& From, const QLineEdit& To, const QCPRange& Shown,
+                             void (PlotWindow::*SetRange)(double, double)) {
+    const auto from = FieldValue(From), to = FieldValue(To);
     if (from && to && *from < *to) {
-        if (*from != y.lower || *to != y.upper) setValueRange(*from, *to);
+        if (*from != Shown.lower || *to != Shown.upper) (this->*SetRange)(*from, *to);
     } else {
-        showViewInFields();
+        showViewInFields();  // a field that holds no range shows the view again
     }
 }
 

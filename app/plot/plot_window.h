@@ -9,6 +9,7 @@
 #include "quenmar/worksheet/plot_sampler.h"
 
 class QCheckBox;
+class QCPRange;
 class QComboBox;
 class QCustomPlot;
 class QLabel;
@@ -69,6 +70,10 @@ private:
     void showViewInFields();
     void applyVariableFields();
     void applyValueFields();
+    // Shows the range of the fields From and To unless it is Shown already; fields that hold no
+    // range show the view again.
+    void applyFields(const QLineEdit& From, const QLineEdit& To, const QCPRange& Shown,
+                     void (PlotWindow::*SetRange)(double, double));
     void setAutomaticValues(bool Automatic);
     void chooseVariable();
     void showHover(QMouseEvent* Event);

@@ -127,6 +127,12 @@ TEST_F(PlotWindowTest, RangeFieldsZoomPanAndReset) {
     plot.waitForSamples();
     EXPECT_EQ(plot.samples().Curves[0].X.front(), -2);
     EXPECT_EQ(plot.samples().Curves[0].X.back(), 3);
+    // Fields that hold no range show the view again.
+    for (const char* text : {"abc", "7"}) {
+        from->setText(text);
+        emit from->editingFinished();
+        EXPECT_EQ(from->text(), "-2") << text;
+    }
 
     // The wheel zooms in around the pointer. While the values follow the samples, it zooms the
     // variable alone.
