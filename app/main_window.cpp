@@ -14,6 +14,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "about_box.h"
 #include "banner.h"
@@ -116,6 +118,9 @@ void MainWindow::createWidgets() {
     banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
     worksheetEditor = new WorksheetEditor;
+    worksheetEditor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(worksheetEditor, &QWidget::customContextMenuRequested, this,
+            &MainWindow::showEditorMenu);
 
     bannerSplitter = new QSplitter(Qt::Horizontal);
     bannerSplitter->setObjectName(QStringLiteral("bannerSplitter"));
@@ -208,6 +213,10 @@ void MainWindow::createMenu() {
 
     addCommand(nullptr, QStringLiteral("F&ont"), QStringLiteral("fontAction"),
                &MainWindow::chooseFont);
+    // The plot window takes the focus itself.
+    plotAction = addCommand(nullptr, QStringLiteral("&Plot"), QStringLiteral("plotAction"),
+                            &MainWindow::plotLines, FocusAfter::Unchanged);
+    plotAction->setShortcut(QKeySequence(Qt::Key_F8));
     // The help window takes the focus itself.
     addCommand(nullptr, QStringLiteral("&Help"), QStringLiteral("helpAction"),
                &MainWindow::showHelp, FocusAfter::Unchanged)
@@ -315,5 +324,14 @@ void MainWindow::showHelp() {
 }
 
 void MainWindow::showAbout() { aboutBox->exec(); }
+
+void MainWindow::showEditorMenu(const QPoint& Position) {
+    // The editor's own menu with Plot below it.
+    const std::unique_ptr<QMenu> menu(worksheetEditor->createStandardContextMenu(Position));
+    menu->setObjectName(QStringLiteral("editorMenu"));
+    menu->addSeparator();
+    menu->addAction(plotAction);
+    menu->exec(worksheetEditor->viewport()->mapToGlobal(Position));
+}
 
 }  // namespace quenmar

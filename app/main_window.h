@@ -25,6 +25,7 @@ namespace quenmar {
 
 class AboutBox;
 class HelpWindow;
+class PlotWindow;
 
 // The main window: the worksheet editor with its side banner, the command bar, the menu, the
 // task-file commands and the one parser that keeps the variables for the whole run. The font,
@@ -88,6 +89,8 @@ private:
     void showAbout();
     // Asks as Open does, then empties the worksheet and forgets the task file's name.
     void newWorksheet();
+    void plotLines();
+    void showEditorMenu(const QPoint& Position);
 
     // Why the worksheet's text is about to go: the window closes and the program ends, or another
     // text replaces it (Open, Recent, New, a task file named at start-up) and the window goes on.
@@ -123,6 +126,7 @@ private:
     QFrame* exitPanel = nullptr;
     QPushButton* exitButton = nullptr;
     QAction* computeAction = nullptr;
+    QAction* plotAction = nullptr;
     QMenu* recentMenu = nullptr;
     QAction* resultsColumnAction = nullptr;
     QLabel* caretLabel = nullptr;
@@ -132,6 +136,7 @@ private:
     QFileDialog* saveDialog = nullptr;
     HelpWindow* helpWindow = nullptr;
     AboutBox* aboutBox = nullptr;
+    PlotWindow* plotWindow = nullptr;
     TParser parser;
     // The current task file's path as the file dialog returned it; empty until a file is opened
     // or saved, and never emptied again.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages of the sets named on the command line (default: run), skipping
 # those already installed. Uses sudo when not root.
-#   run    build and start the program: compiler, cmake, asmjit, Qt, fonts
+#   run    build and start the program: compiler, cmake, asmjit, Qt, QCustomPlot, fonts
 #   test   the tests, the embedding check and the fuzz targets (use with run)
 #   fuzz   the fuzz targets alone: clang, the libFuzzer and sanitizer runtimes
 #   bench  the benchmarks: Google Benchmark and muparser
@@ -13,6 +13,8 @@ run_packages=(
   # interprets every read).
   libasmjit-dev
   qt6-base-dev fonts-liberation fonts-dejavu-core
+  # The plot window: QCustomPlot for Qt 6, and Qt SVG for its SVG export.
+  libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
 )
 # pkg-config: the embedding check builds the example with the installed engine's .pc file.
 # locales: the sources from which the tests compile the locales they need with localedef.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "adversarial_cases.h"
+#include "bulk_bench.h"
 #include "engines.h"
 #include "expression_set.h"
 #include "quenmar/exceptions.h"
@@ -196,6 +197,7 @@ void RegisterAll(const std::vector<TEngine>& Engines) {
         benchmark::RegisterBenchmark(("codegen/" + e.id + "/quenmar").c_str(), GenerateMachineCode,
                                      e)
             ->Unit(benchmark::kMicrosecond);
+    sbs::RegisterBulkReads();
     for (const sbs::TAdversarialCase& c : sbs::AdversarialCases())
         benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(),
                                      CompileAdversarial, c)

@@ -103,6 +103,7 @@ void TTableReporter::Finalize() {
     PrintGroupTable("compile", "Compile (set the text, read once)", 1000, "us");
     PrintGroupTable("independent", "Independent reads", 1, "ns");
     PrintGroupTable("dependent", "Dependent reads", 1, "ns");
+    PrintGroupTable("bulk", "Bulk reads (100,000 rows a read, one thread)", 100000, "ns per row");
     PrintGroupTable("codegen", "Machine code generation (free, generate, map, read once)", 1000,
                     "us");
     PrintAdversarialTable();

@@ -97,8 +97,8 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
 TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
     QStringList bar;
     for (QAction* action : Window().menuBar()->actions()) bar << action->text();
-    EXPECT_EQ(bar, QStringList({"&File", "&View", "F&ont", "&Help", "&About"}));
-    for (const char* command : {"fontAction", "helpAction", "aboutAction"}) {
+    EXPECT_EQ(bar, QStringList({"&File", "&View", "F&ont", "&Plot", "&Help", "&About"}));
+    for (const char* command : {"fontAction", "plotAction", "helpAction", "aboutAction"}) {
         EXPECT_EQ(Child<QAction>(command)->menu(), nullptr)
             << command << " is a command on the bar";
     }

@@ -48,6 +48,12 @@ std::string CutResult(std::string_view Line) {
 
 namespace {
 
+// Where the expression of a stripped line starts: after the first "=" of an assignment.
+std::size_t ExpressionStart(const std::string& Text) {
+    const auto equals = Text.find('=');
+    return equals == std::string::npos ? 0 : equals + 1;
+}
+
 // The buffers of one Compute command, reused from line to line.
 struct TLineBuffers {
     std::string Text, Expression, Name;
@@ -55,21 +61,28 @@ struct TLineBuffers {
 
 // The value of one stripped, non-empty, non-comment line; an assignment also stores it.
 double ComputeLine(const std::string& Text, TParser& Parser, TLineBuffers& Buffers) {
-    const auto equals = Text.find('=');
-    if (equals == std::string::npos) {
+    const std::size_t start = ExpressionStart(Text);
+    if (start == 0) {
         Parser.SetExpression(Text);
         return static_cast<double>(Parser.Value());
     }
     // The expression is evaluated before the name is stored, so 'x=x+1' reads the old x.
-    Buffers.Expression.assign(Text, equals + 1);
+    Buffers.Expression.assign(Text, start);
     Parser.SetExpression(Buffers.Expression);
     const double value = static_cast<double>(Parser.Value());
-    Buffers.Name.assign(Text, 0, equals);
+    Buffers.Name.assign(Text, 0, start - 1);
     Parser.AssignVariable(Buffers.Name, value);
     return value;
 }
 
 }  // namespace
+
+std::string FormulaOfLine(std::string_view Line) {
+    if (IsComment(Line)) return {};
+    std::string text;
+    StripBlanksInto(Line.substr(0, CutResultLength(Line)), text);
+    return text.substr(ExpressionStart(text));
+}
 
 void ComputeWorksheet(std::vector<std::string>& Lines, TParser& Parser, char DecimalSeparator,
                       std::size_t* FailedLine) {

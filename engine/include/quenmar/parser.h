@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +41,32 @@ public:
 private:
     friend class TCustomParser;
     std::unique_ptr<detail::TBlockHead, detail::TStepBlockDelete> FBlock;
+};
+
+// One input of a bulk read: the variable Name takes Values[i] in row i.
+struct TRowInput {
+    std::string Name;
+    const double* Values = nullptr;
+};
+
+// The class of the fault a row raised: the engine's five, or any other exception (from a
+// routine a host registered).
+enum class TFaultClass : std::uint8_t {
+    InvalidOp,
+    ZeroDivide,
+    Overflow,
+    DivByZero,
+    IntOverflow,
+    Other
+};
+
+// A row of a bulk read that faulted: the exception a single read of that row raises, its class
+// and its message (what() for an exception that is no Exception).
+struct TRowFault {
+    std::size_t Row = 0;
+    TFaultClass Class = TFaultClass::Other;
+    std::string Message;
+    std::exception_ptr Error;
 };
 
 // Called with the component and the error when a compile fails and a handler is assigned.
@@ -96,6 +125,26 @@ public:
 
     // The variables with their values, upper-case names in name order.
     std::vector<std::pair<std::string, double>> VariableValues() const;
+
+    // Reads the compiled list once per row, as Rows reads of Value would after each input's
+    // variable took its row's value, the other variables as they stand: Results[i] gets row i's
+    // value rounded to double, or NaN when the row faults; each faulting row is appended to
+    // Faults in row order, and the rows after it are read all the same. Values and faults are
+    // bit for bit those of the single reads, machine code on or off. Threads above 1 splits the
+    // rows among that many threads, each reading its own copy of the list and of the variables
+    // (RND and RANDOM then draw in another order). The input variables get their values back
+    // afterwards. Allocates nothing for a row that does not fault; a faulting row costs its
+    // exception. An input whose name is no variable is read by no step. Raises only std::bad_alloc.
+    void ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows, double* Results,
+                  std::vector<TRowFault>& Faults, unsigned Threads = 1);
+
+    // The variables by upper-case name, in name order, with their values.
+    std::vector<std::pair<std::string, double>> VariableValues() const;
+    // The upper-case names of the variables the compiled list reads, in name order.
+    std::vector<std::string> VariablesRead() const;
+    // Whether the compiled list calls RND or RANDOM, whose draws advance the process's one
+    // random sequence.
+    bool DrawsRandomNumbers() const noexcept;
 
     // The variable table, name to value cell.
     const TVariableTable& Variables() const noexcept { return FVariables; }

@@ -20,6 +20,10 @@ std::size_t CutResultLength(std::string_view Line);
 // Whether Line is a comment: its first byte after blanks is "/". Compute leaves it whole.
 bool IsComment(std::string_view Line);
 
+// The formula Compute reads from Line: the old result cut, the blanks dropped, and of an
+// assignment the text after its first "="; empty for a comment or a line without text.
+std::string FormulaOfLine(std::string_view Line);
+
 // The Compute command over the worksheet's lines, in place: leaves comments (first character
 // after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates
 // expressions and assignments with Parser, and appends " : " and the value in the result format

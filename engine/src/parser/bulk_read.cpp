@@ -1,0 +1,211 @@
+// Bulk reads: one compiled list read for many rows of inputs, optionally on several threads.
+#include <algorithm>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#include "evaluate/step_block.h"
+#include "functions/functions_routines.h"
+#include "names/name_table.h"
+#include "quenmar/parser.h"
+
+namespace quenmar {
+
+namespace {
+
+TRowFault FaultOf(std::size_t Row, std::exception_ptr Error) {
+    TRowFault fault;
+    fault.Row = Row;
+    fault.Error = Error;
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EInvalidOp& e) {
+        fault.Class = TFaultClass::InvalidOp;
+        fault.Message = e.Message;
+    } catch (const EZeroDivide& e) {
+        fault.Class = TFaultClass::ZeroDivide;
+        fault.Message = e.Message;
+    } catch (const EOverflow& e) {
+        fault.Class = TFaultClass::Overflow;
+        fault.Message = e.Message;
+    } catch (const EDivByZero& e) {
+        fault.Class = TFaultClass::DivByZero;
+        fault.Message = e.Message;
+    } catch (const EIntOverflow& e) {
+        fault.Class = TFaultClass::IntOverflow;
+        fault.Message = e.Message;
+    } catch (const Exception& e) {
+        fault.Message = e.Message;
+    } catch (const std::exception& e) {
+        fault.Message = e.what();
+    } catch (...) {
+    }
+    return fault;
+}
+
+// The rows First to Last of one block whose input variables live in Cells.
+struct TRowRange {
+    const TStepBlock* Block = nullptr;
+    std::vector<double*> Cells;
+    std::size_t First = 0, Last = 0;
+    std::vector<TRowFault> Faults;
+};
+
+void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, double* Results) {
+    const std::size_t inputs = Range.Cells.size();
+    for (std::size_t row = Range.First; row < Range.Last; ++row) {
+        for (std::size_t i = 0; i < inputs; ++i) *Range.Cells[i] = Values[i][row];
+        try {
+            Results[row] = EvaluateStepBlock(*Range.Block);
+        } catch (...) {
+            Results[row] = std::numeric_limits<double>::quiet_NaN();
+            Range.Faults.push_back(FaultOf(row, std::current_exception()));
+        }
+    }
+}
+
+// A copy of a block for another thread: its own constant and result cells, and its own copy of
+// every variable the list reads, so no cell is shared with the component or another thread.
+struct TBlockCopy {
+    TStepBlock Block;
+    std::unique_ptr<double[]> Variables;
+    // Where the copy keeps each input; the spare cell for an input the list does not read.
+    std::vector<double*> InputCells;
+    double Spare = 0;
+};
+
+std::unique_ptr<TBlockCopy> CopyBlock(const TStepBlock& Block, const std::vector<double*>& Inputs,
+                                      TMachineCodeUse Use) {
+    auto copy = std::make_unique<TBlockCopy>();
+    const double* cells = Block.Cells.get();
+    const auto owned = [&](const double* Cell) {
+        return Cell >= cells && Cell < cells + Block.CellRoom;
+    };
+    std::vector<double*> variables;
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < Block.Count; ++i) {
+        for (double* cell : {Block.Steps[i].Arg1, Block.Steps[i].Arg2, Block.Steps[i].Dest}) {
+            if (!cell) continue;
+            if (owned(cell))
+                used = std::max(used, static_cast<std::size_t>(cell - cells) + 1);
+            else if (std::find(variables.begin(), variables.end(), cell) == variables.end())
+                variables.push_back(cell);
+        }
+    }
+    copy->Variables = std::make_unique<double[]>(std::max<std::size_t>(variables.size(), 1));
+    for (std::size_t i = 0; i < variables.size(); ++i) copy->Variables[i] = *variables[i];
+    const auto local = [&](double* Cell) -> double* {
+        if (!Cell || owned(Cell)) return Cell;
+        return copy->Variables.get() +
+               (std::find(variables.begin(), variables.end(), Cell) - variables.begin());
+    };
+    std::vector<TCalcStep> steps(Block.Steps.get(), Block.Steps.get() + Block.Count);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i].Arg1 = local(steps[i].Arg1);
+        steps[i].Arg2 = local(steps[i].Arg2);
+        steps[i].Dest = local(steps[i].Dest);
+        steps[i].Next = i + 1 < steps.size() ? &steps[i + 1] : nullptr;
+    }
+    copy->Block = BlockOfSteps(steps.empty() ? nullptr : steps.data(), cells, used);
+    SetMachineCodeUse(copy->Block, Use);
+    for (double* input : Inputs) {
+        const auto found = std::find(variables.begin(), variables.end(), input);
+        copy->InputCells.push_back(found == variables.end()
+                                       ? &copy->Spare
+                                       : copy->Variables.get() + (found - variables.begin()));
+    }
+    return copy;
+}
+
+}  // namespace
+
+void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows,
+                             double* Results, std::vector<TRowFault>& Faults, unsigned Threads) {
+    const TStepBlock& block = BlockOf(*FStepBlock);
+    std::vector<double*> cells;
+    std::vector<const double*> values;
+    for (const TRowInput& input : Inputs) {
+        if (double* const* cell = FVariables.Find(input.Name)) {
+            cells.push_back(*cell);
+            values.push_back(input.Values);
+        }
+    }
+    // A thread's copy of the list costs far more than a few rows.
+    constexpr std::size_t kRowsPerThread = 4096;
+    std::size_t threads = std::max<std::size_t>(Threads, 1);
+    threads = std::min(threads, std::max<std::size_t>(Rows / kRowsPerThread, 1));
+    if (!block.Cells) threads = 1;
+
+    std::vector<std::unique_ptr<TBlockCopy>> copies;
+    std::vector<TRowRange> ranges(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+        ranges[t].First = Rows * t / threads;
+        ranges[t].Last = Rows * (t + 1) / threads;
+        if (t == 0) {
+            ranges[t].Block = &block;
+            ranges[t].Cells = cells;
+        } else {
+            copies.push_back(CopyBlock(block, cells, FMachineCodeUse));
+            ranges[t].Block = &copies.back()->Block;
+            ranges[t].Cells = copies.back()->InputCells;
+        }
+    }
+
+    std::vector<double> saved;
+    for (double* cell : cells) saved.push_back(*cell);
+    std::vector<std::exception_ptr> failures(threads);
+    std::vector<std::thread> workers;
+    const auto work = [&](std::size_t t) {
+        try {
+            ReadRange(ranges[t], values, Results);
+        } catch (...) {
+            failures[t] = std::current_exception();
+        }
+    };
+    // The rows of a thread that would not start are read here, after the caller's own.
+    std::vector<std::size_t> here{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            workers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            here.push_back(t);
+        }
+    }
+    for (const std::size_t t : here) work(t);
+    for (std::thread& worker : workers) worker.join();
+    for (std::size_t i = 0; i < cells.size(); ++i) *cells[i] = saved[i];
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (const TRowRange& range : ranges)
+        Faults.insert(Faults.end(), range.Faults.begin(), range.Faults.end());
+}
+
+std::vector<std::pair<std::string, double>> TCustomParser::VariableValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [name, cell] : FVariables.Items()) values.emplace_back(name, *cell);
+    return values;
+}
+
+std::vector<std::string> TCustomParser::VariablesRead() const {
+    std::vector<std::string> names;
+    const auto note = [&](const double* Cell) {
+        if (!Cell) return;
+        for (const auto& [name, cell] : FVariables.AddedEntries())
+            if (cell == Cell && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    };
+    for (PCalcStep step = FSteps; step; step = step->Next) {
+        note(step->Arg1);
+        note(step->Arg2);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool TCustomParser::DrawsRandomNumbers() const noexcept {
+    for (PCalcStep step = FSteps; step; step = step->Next)
+        if (step->Proc == &detail::StepRnd || step->Proc == &detail::StepRandom) return true;
+    return false;
+}
+
+}  // namespace quenmar
