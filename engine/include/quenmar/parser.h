@@ -138,8 +138,6 @@ public:
     void ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows, double* Results,
                   std::vector<TRowFault>& Faults, unsigned Threads = 1);
 
-    // The variables by upper-case name, in name order, with their values.
-    std::vector<std::pair<std::string, double>> VariableValues() const;
     // The upper-case names of the variables the compiled list reads, in name order.
     std::vector<std::string> VariablesRead() const;
     // Whether the compiled list calls RND or RANDOM, whose draws advance the process's one

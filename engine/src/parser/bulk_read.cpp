@@ -180,12 +180,6 @@ void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t R
         Faults.insert(Faults.end(), range.Faults.begin(), range.Faults.end());
 }
 
-std::vector<std::pair<std::string, double>> TCustomParser::VariableValues() const {
-    std::vector<std::pair<std::string, double>> values;
-    for (const auto& [name, cell] : FVariables.Items()) values.emplace_back(name, *cell);
-    return values;
-}
-
 std::vector<std::string> TCustomParser::VariablesRead() const {
     std::vector<std::string> names;
     const auto note = [&](const double* Cell) {
