@@ -120,6 +120,7 @@ void MainWindow::createWidgets() {
     worksheetEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
     worksheetEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     worksheetEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    worksheetEditor->setMinimumWidth(30);
     // The selection keeps its colours while another widget has the focus.
     QPalette palette = worksheetEditor->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -174,9 +175,6 @@ void MainWindow::createWidgets() {
     // Narrower than this, the Exit button would cover Clear.
     commandBar->setMinimumWidth(clearButton->geometry().right() + 1 + exitPanel->width() +
                                 2 * commandBar->frameWidth());
-    // The splitter cannot squeeze the editor below that width either: the banner's strip would
-    // take the room of the worksheet and leave it too narrow to work in.
-    worksheetEditor->setMinimumWidth(commandBar->minimumWidth());
 
     setTabOrder(worksheetEditor, exitButton);
     worksheetEditor->setFocus();
