@@ -22,7 +22,7 @@ protected:
 
 TEST_F(SaveBeforeReplacing, ASaveBeforeTheNextTextMakesTheSavedFileCurrentWhenNoneComes) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
-    const QString cannotOpen = "Cannot open file " + missing + ".";
+    const QString cannotOpen = "Cannot open file " + missing + ": No such file or directory.";
     // How each command that replaces the text fails to bring one, once the question is answered.
     const std::tuple<const char*, std::function<void()>, TModalAnswers::TAnswer> commands[] = {
         {"Open, its dialog cancelled", [this] { Trigger("openAction"); }, Cancel()},
