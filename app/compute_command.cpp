@@ -40,6 +40,7 @@ void MainWindow::computeWorksheet() {
     } catch (...) {
         WriteBackLines(*worksheetEditor, original, lines);
         PutCaretOnLine(*worksheetEditor, static_cast<int>(failedLine));
+        showErrorLine(static_cast<int>(failedLine));
         throw;
     }
     WriteBackLines(*worksheetEditor, original, lines);

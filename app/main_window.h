@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "editor/worksheet_editor.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/task_file_io.h"
 
@@ -54,6 +55,17 @@ private:
     void createWidgets();
     void createMenu();
     void createFileDialogs();
+    // File > New, View > Results column, Copy result and the status bar (answer_commands.cpp).
+    void createAnswerParts();
+    void showAnswers(bool Shown);
+    // The status bar's height while it is shown, else 0.
+    int statusBarHeight() const;
+    void showCaretPlace();
+    // "modified" while the text differs from the last one opened or saved.
+    void showModified();
+    // Shows Line (0-based) as the failing line in the status bar; -1 shows none.
+    void showErrorLine(int Line);
+    void copyResultOf(int Line);
     void restoreSettings();
     QAction* addCommand(QMenu* Menu, const QString& Caption, const QString& Name,
                         void (MainWindow::*Handler)(), FocusAfter Focus = FocusAfter::Editor);
@@ -74,6 +86,8 @@ private:
     void chooseFont();
     void showHelp();
     void showAbout();
+    // Asks as Open does, then empties the worksheet and forgets the task file's name.
+    void newWorksheet();
 
     // Why the worksheet's text is about to go: the window closes and the program ends, or another
     // text replaces it (Open, Recent, New, a task file named at start-up) and the window goes on.
@@ -99,7 +113,7 @@ private:
     void forgetRecentFile(const QString& Path);
     void fillRecentMenu();
 
-    QPlainTextEdit* worksheetEditor = nullptr;
+    WorksheetEditor* worksheetEditor = nullptr;
     QLabel* banner = nullptr;
     QSplitter* bannerSplitter = nullptr;
     QFrame* commandBar = nullptr;
@@ -110,6 +124,10 @@ private:
     QPushButton* exitButton = nullptr;
     QAction* computeAction = nullptr;
     QMenu* recentMenu = nullptr;
+    QAction* resultsColumnAction = nullptr;
+    QLabel* caretLabel = nullptr;
+    QLabel* modifiedLabel = nullptr;
+    QLabel* errorLabel = nullptr;
     QFileDialog* openDialog = nullptr;
     QFileDialog* saveDialog = nullptr;
     HelpWindow* helpWindow = nullptr;

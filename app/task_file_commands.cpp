@@ -84,6 +84,7 @@ std::string MainWindow::worksheetBytes() const {
 }
 
 void MainWindow::setSavedState(const QString& Path, const TFileIdentity& Written) {
+    worksheetEditor->document()->setModified(false);
     taskFileName = Path;
     taskFileIdentity = Written;
     setWindowTitle(Path);
@@ -134,6 +135,7 @@ void MainWindow::saveTaskFile() {
     if (IsFilled(PathBytes(taskFileName))) {
         // Not over a file another program changed since this window read or wrote it.
         writeTaskFile(taskFileName, bytes, taskFileIdentity ? &*taskFileIdentity : nullptr);
+        worksheetEditor->document()->setModified(false);
         return;
     }
     const QString path = chooseFile(*saveDialog);

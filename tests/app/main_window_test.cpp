@@ -97,7 +97,7 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
 TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
     QStringList bar;
     for (QAction* action : Window().menuBar()->actions()) bar << action->text();
-    EXPECT_EQ(bar, QStringList({"&File", "F&ont", "&Help", "&About"}));
+    EXPECT_EQ(bar, QStringList({"&File", "&View", "F&ont", "&Help", "&About"}));
     for (const char* command : {"fontAction", "helpAction", "aboutAction"}) {
         EXPECT_EQ(Child<QAction>(command)->menu(), nullptr)
             << command << " is a command on the bar";
@@ -111,10 +111,14 @@ TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
         for (const QKeySequence& key : action->shortcuts()) keys << key.toString();
         shortcuts << keys.join(u' ');
     }
-    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&Open", "&Recent", "&Save",
-                                    "S&ave As", "-", "&E&xit"}));
-    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+O", "", "Ctrl+S",
-                                      "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&New", "&Open", "&Recent",
+                                    "&Save", "S&ave As", "-", "&E&xit"}));
+    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+N", "Ctrl+O", "",
+                                      "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    QStringList view;
+    for (QAction* action : Child<QMenu>("viewMenu")->actions())
+        view << action->text() + u' ' + action->shortcut().toString();
+    EXPECT_EQ(view, QStringList({"Results &column ", "Copy &result Ctrl+Shift+C"}));
     EXPECT_EQ(Child<QAction>("helpAction")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(Child<QAction>("fontAction")->shortcut().isEmpty());
     EXPECT_EQ(QKeySequence::mnemonic(Child<QAction>("exitAction")->text()), QKeySequence("Alt+E"));
@@ -149,6 +153,8 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsFromTheEditor) {
 void ExpectBanner(const QImage& Banner, int Height);
 
 TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
+    // The window as it is without the results column and its status bar.
+    Trigger("resultsColumnAction");
     const QSize minimum = Window().minimumSizeHint();
     Window().showMaximized();
     QTest::qWait(100);

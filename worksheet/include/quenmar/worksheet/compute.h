@@ -14,6 +14,11 @@ std::string StripBlanks(std::string_view Line);
 
 // Cuts Line just before its first colon; when a blank stands right before that colon, it goes too.
 std::string CutResult(std::string_view Line);
+// The length of CutResult(Line).
+std::size_t CutResultLength(std::string_view Line);
+
+// Whether Line is a comment: its first byte after blanks is "/". Compute leaves it whole.
+bool IsComment(std::string_view Line);
 
 // The Compute command over the worksheet's lines, in place: leaves comments (first character
 // after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates
