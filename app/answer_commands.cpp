@@ -122,7 +122,7 @@ void MainWindow::copyResultOf(int Line) {
 }
 
 void MainWindow::newWorksheet() {
-    if (!settleWorksheet()) return;
+    if (!settleWorksheet(TextGoes::ForAnotherText)) return;
     worksheetEditor->setPlainText(QString());
     worksheetEditor->document()->setModified(false);
     showModified();
