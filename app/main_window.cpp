@@ -168,9 +168,6 @@ void MainWindow::createWidgets() {
     // Narrower than this, the Exit button would cover Clear.
     commandBar->setMinimumWidth(clearButton->geometry().right() + 1 + exitPanel->width() +
                                 2 * commandBar->frameWidth());
-    // The splitter cannot squeeze the editor below that width either: the banner's strip would
-    // take the room of the worksheet and leave it too narrow to work in.
-    worksheetEditor->setMinimumWidth(commandBar->minimumWidth());
 
     setTabOrder(worksheetEditor, exitButton);
     worksheetEditor->setFocus();

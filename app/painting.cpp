@@ -51,9 +51,7 @@ void DrawEmbossedText(QPainter& Canvas, TRect Bounds, const QString& Text, bool 
     Canvas.setFont(font);
     Canvas.setBackgroundMode(Qt::TransparentMode);
 
-    // A loose shadow in silver: in a darker gray, three pixels away, it reads as a second copy
-    // of the text rather than as its shadow.
-    Canvas.setPen(TightShadow ? QColor(Qt::black) : QColor(192, 192, 192));
+    Canvas.setPen(TightShadow ? QColor(Qt::black) : QColor(128, 128, 128));
     DrawTitleCopy(Canvas, Bounds, Text, Angle);
 
     const int offset = TightShadow ? 1 : 3;

@@ -21,9 +21,7 @@ namespace quenmar {
 
 namespace {
 
-// The task files first, so they are what a dialog lists at first.
-const QStringList FileFilters = {QStringLiteral("Task files (*.tsk)"),
-                                 QStringLiteral("All files (*)")};
+const QString TaskFilesFilter = QStringLiteral("Task files (*.tsk)");
 
 std::string PathBytes(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
@@ -34,15 +32,6 @@ void PresetFileName(QFileDialog& Dialog, const QString& Path) {
     }
     // selectFile ignores an empty name, so the name field of Qt's own dialog is emptied directly.
     if (auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
-}
-
-// The file a name typed into the open dialog means: as typed, or with ".tsk" added when the name
-// has no extension, no file of that name exists and the task file does.
-QString TypedTaskFilePath(const QString& Path) {
-    const QFileInfo typed(Path);
-    if (!typed.suffix().isEmpty() || typed.exists()) return Path;
-    const QString task = Path + QStringLiteral(".tsk");
-    return QFileInfo::exists(task) ? task : Path;
 }
 
 enum class SaveAnswer { Yes, No, Cancel };
@@ -68,16 +57,14 @@ SaveAnswer AskToSave(QWidget* Parent) {
 
 void MainWindow::createFileDialogs() {
     // Qt's own dialogs behave alike on every platform, preset names included.
-    openDialog = new QFileDialog(this);
-    openDialog->setNameFilters(FileFilters);
+    openDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
     openDialog->setObjectName(QStringLiteral("openDialog"));
     openDialog->setOption(QFileDialog::DontUseNativeDialog);
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist; reading it then reports the error.
     openDialog->setFileMode(QFileDialog::AnyFile);
 
-    saveDialog = new QFileDialog(this);
-    saveDialog->setNameFilters(FileFilters);
+    saveDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
     saveDialog->setObjectName(QStringLiteral("saveDialog"));
     saveDialog->setOption(QFileDialog::DontUseNativeDialog);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -123,7 +110,7 @@ void MainWindow::readTaskFile(const QString& Path) {
 void MainWindow::openTaskFile() {
     if (!settleWorksheet(TextGoes::ForAnotherText)) return;
     const QString path = chooseFile(*openDialog);
-    if (!path.isEmpty()) readTaskFile(TypedTaskFilePath(path));
+    if (!path.isEmpty()) readTaskFile(path);
 }
 
 void MainWindow::openTaskFileAt(const QString& Path) {

@@ -64,12 +64,12 @@ TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
     EXPECT_EQ(QColor(picture.pixel(0, 0)), face);
     EXPECT_EQ(QColor(picture.pixel(422, 279)), face);
 
-    // Title: black from (27, 7), its silver shadow from (30, 10); nothing of it further up or left.
+    // Title: black from (27, 7), its gray shadow from (30, 10); nothing of it further up or left.
     EXPECT_FALSE(Holds(picture, QRect(0, 0, 27, 36), Qt::black));
     EXPECT_FALSE(Holds(picture, QRect(0, 0, 423, 7), Qt::black));
     EXPECT_TRUE(Holds(picture, QRect(27, 7, 20, 25), Qt::black));
-    EXPECT_FALSE(Holds(picture, QRect(0, 0, 30, 36), QColor(192, 192, 192)));
-    EXPECT_TRUE(Holds(picture, QRect(30, 10, 120, 25), QColor(192, 192, 192)));
+    EXPECT_FALSE(Holds(picture, QRect(0, 0, 30, 36), QColor(128, 128, 128)));
+    EXPECT_TRUE(Holds(picture, QRect(30, 10, 120, 25), QColor(128, 128, 128)));
 
     // Credit lines start at x 30 (author, headings) or 60 (the rest).
     const std::pair<int, int> starts[] = {{30, 40},  {60, 60},  {30, 90},  {60, 110}, {30, 140},

@@ -87,7 +87,7 @@ TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
             auto* files = qobject_cast<QFileDialog*>(&Dialog);
             ASSERT_NE(files, nullptr);
             EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)", "All files (*)"}));
+            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)"}));
             EXPECT_EQ(files->selectedNameFilter(), QStringLiteral("Task files (*.tsk)"));
             EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
             ChooseFile(path)(Dialog);
@@ -308,33 +308,35 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     EXPECT_EQ(ReadBytes(opened), "edited") << "the task file is still the opened one";
 }
 
-TEST_F(TaskFiles, OpenAddsTheTaskSuffixToATypedNameWhenOnlyTheTaskFileExists) {
+TEST_F(TaskFiles, OpenListsTaskFilesAndReadsTheTypedNameAsItIs) {
     WriteBytes(PathOf(QStringLiteral("budget.tsk")), "x=1");
     WriteBytes(PathOf(QStringLiteral("plain")), "y=2");
-    WriteBytes(PathOf(QStringLiteral("plain.tsk")), "y=3");
-    WriteBytes(PathOf(QStringLiteral("budget.old.tsk")), "z=4");
-    // The name typed, and the file opened (empty: none, with the error for the name as typed).
-    const std::pair<const char*, const char*> typed[] = {
-        {"budget", "budget.tsk"}, {"budget.tsk", "budget.tsk"},
-        {"plain", "plain"},       // a file of that very name comes first
-        {"budget.old", nullptr},  // a name with an extension is taken as it is
-        {"missing", nullptr},
-    };
-    for (const auto& [name, opened] : typed) {
-        SetWorksheet(QString());
-        const QString path = PathOf(QString::fromLatin1(name));
-        if (opened) {
-            Open(path);
-            EXPECT_EQ(Caption(), "Task: " + PathOf(QString::fromLatin1(opened))) << name;
-            EXPECT_EQ(Worksheet().toStdString(), ReadBytes(PathOf(QString::fromLatin1(opened))))
-                << name;
-        } else {
-            TModalAnswers answers(
-                {ChooseFile(path), ExpectError(Shown(QStringLiteral("Cannot open file ") + path),
-                                               QStringLiteral("No such file or directory"))});
-            Trigger("openAction");
-        }
+
+    // A name without an extension gets none: "budget" is not budget.tsk.
+    const QString budget = PathOf(QStringLiteral("budget"));
+    {
+        TModalAnswers answers({[budget](QWidget& Dialog) {
+                                   auto* files = qobject_cast<QFileDialog*>(&Dialog);
+                                   ASSERT_NE(files, nullptr);
+                                   EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
+                                   EXPECT_EQ(files->nameFilters(),
+                                             QStringList({"Task files (*.tsk)"}));
+                                   EXPECT_EQ(files->selectedNameFilter(),
+                                             QStringLiteral("Task files (*.tsk)"));
+                                   ChooseFile(budget)(Dialog);
+                               },
+                               ExpectError(Shown(QStringLiteral("Cannot open file ") + budget),
+                                           QStringLiteral("No such file or directory"))});
+        Trigger("openAction");
     }
+    EXPECT_EQ(Worksheet(), QString());
+    EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
+
+    // Nor does a file need the task extension to be opened.
+    const QString plain = PathOf(QStringLiteral("plain"));
+    Open(plain);
+    EXPECT_EQ(Worksheet(), QStringLiteral("y=2"));
+    EXPECT_EQ(Caption(), "Task: " + plain);
 }
 
 TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
