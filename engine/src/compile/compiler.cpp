@@ -5,8 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include "compile/error_position.h"
 #include "compile/step_block_compiler.h"
 #include "compile/step_table.h"
+#include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "recognise/recogniser.h"
 
@@ -14,6 +16,9 @@ namespace quenmar {
 
 namespace {
 
+using detail::FindFaultingLiteral;
+using detail::FirstBlankRun;
+using detail::FirstUnpairedBracket;
 using detail::TRecogniser;
 using detail::TStepTable;
 
@@ -57,6 +62,42 @@ bool TakesTwoOperands(TStepKind Kind) {
     }
 }
 
+// Places pieces of the prepared text in the text the caller gave: the prepared text is that text
+// without its outer blanks, and holds no inner ones.
+struct TPlacement {
+    std::string_view Prepared;
+    std::size_t Offset;
+
+    bool Holds(std::string_view Piece) const {
+        return Piece.data() >= Prepared.data() &&
+               Piece.data() + Piece.size() <= Prepared.data() + Prepared.size();
+    }
+    TTextPiece Of(std::string_view Piece) const {
+        return {Offset + static_cast<std::size_t>(Piece.data() - Prepared.data()), Piece.size()};
+    }
+    // From the start of First to the end of Last.
+    TTextPiece Span(std::string_view First, std::string_view Last) const {
+        const TTextPiece first = Of(First), last = Of(Last);
+        return {first.Offset, last.Offset + last.Length - first.Offset};
+    }
+};
+
+template <typename TError>
+[[noreturn]] void RaiseAt(TError Error, TTextPiece Piece) {
+    Error.Position = Piece;
+    throw Error;
+}
+
+// The piece a syntax error's message names: the term, or the operands it names.
+TTextPiece SyntaxErrorPiece(const TTermRecord& Term, const TPlacement& Placement) {
+    const bool first = Placement.Holds(Term.Operand1Text);
+    const bool second = Placement.Holds(Term.Operand2Text);
+    if (first && second) return Placement.Span(Term.Operand1Text, Term.Operand2Text);
+    if (first) return Placement.Of(Term.Operand1Text);
+    if (second) return Placement.Of(Term.Operand2Text);
+    return Placement.Of(Term.TermText);
+}
+
 std::string SyntaxErrorMessage(const TTermRecord& Term) {
     std::string message = ESyntaxError().Message;
     message += '\r';
@@ -72,8 +113,8 @@ std::string SyntaxErrorMessage(const TTermRecord& Term) {
 
 class TTermWalk {
 public:
-    TTermWalk(TRecogniser& Recogniser, TStepTable& Table)
-        : FRecogniser(Recogniser), FTable(Table) {}
+    TTermWalk(TRecogniser& Recogniser, TStepTable& Table, TPlacement Placement)
+        : FRecogniser(Recogniser), FTable(Table), FPlacement(Placement) {}
 
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
@@ -179,15 +220,17 @@ private:
             Term.TermKind = skFunction2;
             return;
         }
-        throw ESyntaxError(SyntaxErrorMessage(Term));
+        RaiseAt(ESyntaxError(SyntaxErrorMessage(Term)), SyntaxErrorPiece(Term, FPlacement));
     }
 
     void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        if (level > TStepTable::MaxNestingLevel) throw ETooManyNestings();
+        if (level > TStepTable::MaxNestingLevel)
+            RaiseAt(ETooManyNestings(), FPlacement.Of(Term.TermText));
         FTable.DeepestLevel = std::max(FTable.DeepestLevel, level);
         const std::int32_t slot = FTable.SlotCount[level] + 1;
-        if (slot > TStepTable::MaxStepsPerLevel) throw EExpressionTooComplex();
+        if (slot > TStepTable::MaxStepsPerLevel)
+            RaiseAt(EExpressionTooComplex(), FPlacement.Of(Term.TermText));
 
         Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
 
@@ -215,6 +258,7 @@ private:
 
     TRecogniser& FRecogniser;
     TStepTable& FTable;
+    TPlacement FPlacement;
     // The root, and on each of the at most 20 levels below it the two operands of one term.
     // Left unmade until a record is placed: making them all up front costs a short line more
     // than its whole walk.
@@ -277,9 +321,9 @@ private:
 };
 
 // Prepares Text (upper case, without its outer blanks), checks it, and files its steps in Table.
-void CompileInto(const std::string& Text, const TVariableTable& Variables,
-                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                 bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
+void CompileCheckedInto(const std::string& Text, const TVariableTable& Variables,
+                        const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                        bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
     // The outer blanks are cut, then the rest is copied upper case in one sweep that also finds
     // an inner blank and sums the brackets as BracketsBalance does ("(" +1, ")" -1).
     std::size_t first = 0, end = Text.size();
@@ -297,9 +341,13 @@ void CompileInto(const std::string& Text, const TVariableTable& Variables,
         brackets += c == '(' ? 1 : c == ')' ? -1 : 0;
         *out++ = c;
     }
-    if (blank) throw EExpressionHasBlanks();
-    if (brackets != 0) throw EMissMatchingBracket();
-    if (text.size() > kLongestText) throw EExpressionTooComplex();
+    const std::string_view given(Text);
+    if (blank) {
+        const TTextPiece run = FirstBlankRun(given.substr(first, end - first));
+        RaiseAt(EExpressionHasBlanks(), {first + run.Offset, run.Length});
+    }
+    if (brackets != 0) RaiseAt(EMissMatchingBracket(), FirstUnpairedBracket(given));
+    if (text.size() > kLongestText) RaiseAt(EExpressionTooComplex(), {first, end - first});
 
     TRecogniser recogniser(text, Variables, Functions1, Functions2, PascalNumberformat, {},
                            Memory.Recogniser());
@@ -308,7 +356,30 @@ void CompileInto(const std::string& Text, const TVariableTable& Variables,
     while (root.size() >= 2 && root.front() == '(' && root.back() == ')' &&
            recogniser.RecogniseBracketed(root, inner))
         root = inner;
-    TTermWalk(recogniser, Table).Run(root);
+    try {
+        TTermWalk(recogniser, Table, {text, first}).Run(root);
+    } catch (EMathError& fault) {
+        // Compiling evaluates nothing: a fault here comes from reading a literal.
+        if (TTextPiece literal;
+            FindFaultingLiteral(text, fault, PascalNumberformat, DecimalSeparator(), literal)) {
+            fault.Position = TTextPiece{first + literal.Offset, literal.Length};
+        }
+        throw;
+    }
+}
+
+// CompileCheckedInto, with every error it raises placed: one that names no piece of its own (an
+// internal error) lies in the whole text.
+void CompileInto(const std::string& Text, const TVariableTable& Variables,
+                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                 bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
+    try {
+        CompileCheckedInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Memory,
+                           Table);
+    } catch (Exception& error) {
+        if (!error.Position) error.Position = TTextPiece{0, Text.size()};
+        throw;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "compile/step_block_compiler.h"
@@ -61,7 +62,7 @@ void TCustomParser::CompileExpression(const std::string& Text) {
     if (Text.empty()) return;
     try {
         BlockOf(*FStepBlock) = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
-                                              FPascalNumberformat, std::move(spare));
+                                                        FPascalNumberformat, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
@@ -109,8 +110,11 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     }
     double* cell = PredefinedCell(upper);
     if (!cell) {
-        if (upper.empty()) throw EBadName("Missing variable name");
-        if (!IsIdentifier(upper)) throw EBadName(upper);
+        if (upper.empty() || !IsIdentifier(upper)) {
+            EBadName error(upper.empty() ? std::string("Missing variable name") : upper);
+            error.Position = TTextPiece{0, Name.size()};
+            throw error;
+        }
         cell = &FVariableCells.emplace_back();
     }
     *cell = stored;
@@ -122,6 +126,20 @@ void TCustomParser::ReleaseSteps() noexcept {
     // The block owns the steps and their constant and result cells; variable cells are not its.
     BlockOf(*FStepBlock) = {};
     FSteps = nullptr;
+}
+
+TCompiledSteps TCustomParser::TakeSteps() {
+    TCompiledSteps taken;
+    decltype(FStepBlock) empty(new TStepBlock);
+    taken.FBlock = std::exchange(FStepBlock, std::move(empty));
+    FSteps = nullptr;
+    return taken;
+}
+
+std::vector<std::pair<std::string, double>> TCustomParser::VariableValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [name, cell] : FVariables.Items()) values.emplace_back(name, *cell);
+    return values;
 }
 
 void TCustomParser::ReleaseVariables() noexcept {
