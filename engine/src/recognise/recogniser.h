@@ -235,12 +235,25 @@ private:
     // The split positions at which the left piece [Start, at) is refused by Eval without a
     // search: from From on, Check's class cannot hold an operator the piece holds by then, and
     // the shortcuts apply to every such piece below Reach.Limit but the exceptions.
-    struct TLeftRefusal {
-        std::int32_t From;
-        TTextIndex::TReach Reach;
+    // Worked out at the first position asked about: a piece with no position to try (a bracket
+    // around a risky literal, for rows S to Q) never needs it.
+    class TLeftRefusal {
+    public:
+        TLeftRefusal(const TRecogniser* Owner, TRoutine Check, std::int32_t Start,
+                     std::int32_t End)
+            : Owner(Owner), Check(Check), Start(Start), End(End) {}
         bool Covers(std::int32_t At) const;
         // The first position from At on that is not covered, at most Cap.
         std::int32_t NextUncovered(std::int32_t At, std::int32_t Cap) const;
+
+    private:
+        void Prepare() const;
+        const TRecogniser* Owner;
+        TRoutine Check;
+        std::int32_t Start, End;
+        mutable bool Ready = false;
+        mutable std::int32_t From = 0;
+        mutable TTextIndex::TReach Reach{};
     };
     TLeftRefusal LeftRefusal(TRoutine Check, std::int32_t Start, std::int32_t End) const;
     // Runs Attempt at the positions [First, Last) in order until it answers other than kNext
@@ -282,6 +295,8 @@ private:
     std::size_t FMaxNesting;
     std::vector<TPiece>& FInProgress;
     bool FUnwinding = false;
+    // The questions Ask has passed on, so Eval can tell an answer found without any.
+    std::uint64_t FAsked = 0;
     std::vector<TPiece>& FUnfinished;
     std::vector<TPiece>& FPending;
 };

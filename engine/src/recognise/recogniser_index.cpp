@@ -140,9 +140,13 @@ bool ReadingRaises(std::string_view Piece, bool AsExponent, bool Pascal, char Se
 // The cut that the character at Position (or the word starting there) stands for, 0 for none.
 std::uint16_t CutAt(std::string_view Text, std::size_t Position) {
     if (Position >= Text.size()) return 0;
-    if (Text.compare(Position, 3, "DIV") == 0) return kCutDiv;
-    if (Text.compare(Position, 3, "MOD") == 0) return kCutMod;
+    // Compared a character at a time: this is asked for every risky piece a shortcut looks at.
+    const bool word = Position + 3 <= Text.size();
     switch (Text[Position]) {
+        case 'D':
+            return word && Text[Position + 1] == 'I' && Text[Position + 2] == 'V' ? kCutDiv : 0;
+        case 'M':
+            return word && Text[Position + 1] == 'O' && Text[Position + 2] == 'D' ? kCutMod : 0;
         case '+':
             return kCutPlus;
         case '-':
@@ -500,6 +504,15 @@ TTextIndex::TReach TTextIndex::ReachOfPrefixes(std::int32_t Start, std::int32_t 
 
 bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint16_t Cuts) const {
     if (!Balanced(Start, End)) return false;
+    // A piece that is one bracket group, or ends with a call's, around a risky piece: the loop
+    // below would find that group (GroupAround) to be the piece itself or a call's, so within
+    // reach. Said at once, as this is asked at every level of a deep nesting.
+    if (!Enclosing.empty() && Text[End - 1] == ')') {
+        const std::int32_t open = Enclosing[End - 1];
+        if (open >= Start && RiskyBefore[End - 1] != RiskyBefore[open + 1] &&
+            (open == Start || IsRunCharacter(Text[open - 1])))
+            return false;
+    }
     int seen = 0;
     const auto first = std::lower_bound(
         RiskyPieces.begin(), RiskyPieces.end(), Start,

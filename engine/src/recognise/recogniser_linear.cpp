@@ -82,12 +82,15 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
     FOperatorSign = -1;
     // Each term has an operator, a bracket or the D or M of a word of its own; reserving for them
     // all spares a long line the copies of a growing table.
-    std::size_t marks = 0;
-    for (const char c : Text)
+    std::size_t marks = 0, opens = 0;
+    for (const char c : Text) {
         marks += c == '+' || c == '-' || c == '*' || c == '/' || c == '^' || c == '(' || c == 'D' ||
                  c == 'M';
+        opens += c == '(';
+    }
     FTerms.reserve(marks);
     FItems.reserve(marks + 1);
+    FOpen.reserve(opens);
     FLength = static_cast<std::int32_t>(Text.size());
     FSawOpaque = false;
     FValid = !Text.empty() && ReadText();
@@ -112,7 +115,18 @@ bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
         }
     }
     if (FValid) Index();
+    ReleaseLongLineStorage();
     return FWhole;
+}
+
+// The reading's stacks serve only the reading, and the terms only a reading that went well; a
+// long line's would stay beside the search's memory, so they are given back. A short line's are
+// kept for the next compile.
+void TLinearPass::ReleaseLongLineStorage() {
+    constexpr std::size_t kKept = std::size_t{1} << 14;
+    if (FItems.capacity() > kKept) std::vector<TItem>().swap(FItems);
+    if (FOpen.capacity() > kKept) std::vector<TOpen>().swap(FOpen);
+    if ((!FValid || FTerms.empty()) && FTerms.capacity() > kKept) std::vector<TTerm>().swap(FTerms);
 }
 
 const TLinearPass::TTerm* TLinearPass::Find(std::int32_t Start, std::int32_t End) const {

@@ -136,6 +136,7 @@ private:
     TItem Add(TRow Row, std::int32_t Start, std::int32_t End, TRange Out1, TRange Out2,
               TStepKind Kind = skVariable, bool Opaque = false);
     void Index();
+    void ReleaseLongLineStorage();
     static std::uint64_t Key(std::int32_t Start, std::int32_t End) {
         return (std::uint64_t(std::uint32_t(Start)) << 32) | std::uint32_t(End);
     }

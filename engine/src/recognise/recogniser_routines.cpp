@@ -159,6 +159,7 @@ void TRecogniser::TryBalancedPositions(const TOccurrences& Positions, std::int32
 }
 
 bool TRecogniser::TLeftRefusal::Covers(std::int32_t At) const {
+    Prepare();
     if (At < From || At >= Reach.Limit) return false;
     for (int i = 0; i < Reach.ExceptionCount; ++i)
         if (Reach.Exceptions[i] == At) return false;
@@ -166,44 +167,52 @@ bool TRecogniser::TLeftRefusal::Covers(std::int32_t At) const {
 }
 
 std::int32_t TRecogniser::TLeftRefusal::NextUncovered(std::int32_t At, std::int32_t Cap) const {
+    Prepare();
     std::int32_t next = std::min(Cap, Reach.Limit);
     for (int i = 0; i < Reach.ExceptionCount; ++i)
         if (Reach.Exceptions[i] > At) next = std::min(next, Reach.Exceptions[i]);
     return next;
 }
 
+TRecogniser::TLeftRefusal TRecogniser::LeftRefusal(TRoutine Check, std::int32_t Start,
+                                                   std::int32_t End) const {
+    return {this, Check, Start, End};
+}
+
 // Mirrors the "holds at its depth no" column for the left checks cNonSum (rows S, D), cLeftFactor
 // (rows M, I, R, Q) and cBase (row P): once a left piece holds one of these operators at its
 // depth, every longer one does too.
-TRecogniser::TLeftRefusal TRecogniser::LeftRefusal(TRoutine Check, std::int32_t Start,
-                                                   std::int32_t End) const {
-    TLeftRefusal refusal{End + 1, {}};
-    if (!FShortcuts || Start >= End) return refusal;
-    const std::int32_t depth = FIndex.Depth[Start];
+void TRecogniser::TLeftRefusal::Prepare() const {
+    if (Ready) return;
+    Ready = true;
+    From = End + 1;
+    Reach = {};
+    if (!Owner->FShortcuts || Start >= End) return;
+    const TTextIndex& index = Owner->FIndex;
+    const std::int32_t depth = index.Depth[Start];
     auto from = [&](const TOccurrences& list, std::int32_t Low, std::int32_t Width) {
         const std::int32_t at = list.FirstAtDepth(depth, Low, End - 1);
-        if (at >= 0) refusal.From = std::min(refusal.From, at + Width);
+        if (at >= 0) From = std::min(From, at + Width);
     };
     switch (Check) {
         case cNonSum:
-            from(FIndex.BinaryPlus, Start + 1, 1);
+            from(index.BinaryPlus, Start + 1, 1);
             break;
         case cLeftFactor:
-            from(FIndex.BinaryPlusMinus, Start + 1, 1);
-            from(FIndex.Times, Start, 1);
+            from(index.BinaryPlusMinus, Start + 1, 1);
+            from(index.Times, Start, 1);
             break;
         case cBase:
-            from(FIndex.BinaryPlusMinus, Start + 1, 1);
-            for (const TOccurrences* list : {&FIndex.Times, &FIndex.Slash, &FIndex.Caret})
+            from(index.BinaryPlusMinus, Start + 1, 1);
+            for (const TOccurrences* list : {&index.Times, &index.Slash, &index.Caret})
                 from(*list, Start, 1);
-            from(FIndex.DivOutsideNames, Start, 3);
-            from(FIndex.ModOutsideNames, Start, 3);
+            from(index.DivOutsideNames, Start, 3);
+            from(index.ModOutsideNames, Start, 3);
             break;
         default:
-            return refusal;
+            return;
     }
-    refusal.Reach = FIndex.ReachOfPrefixes(Start, End, CutsOf(Check));
-    return refusal;
+    Reach = index.ReachOfPrefixes(Start, End, CutsOf(Check));
 }
 
 TOutcome TRecogniser::Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top) {

@@ -5,6 +5,7 @@
 namespace quenmar::detail {
 
 TOutcome TRecogniser::Ask(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top) {
+    ++FAsked;
     return Top ? Resolve(Routine, Start, End) : Eval(Routine, Start, End);
 }
 
@@ -17,7 +18,9 @@ TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t En
     if (FUnwinding) return {};
     // The shortcuts first: they cost a few look-ups in sorted lists where the linear pass's table
     // costs a miss in a large one, and they only refuse what the pass would refuse too.
-    if (Shortcuts(Routine, Start, End) && CannotHold(Routine, Start, End)) return {};
+    // CannotHold, a few look-ups, before Shortcuts, which may look for the brackets around every
+    // risky piece: only where the class cannot hold does it matter whether the shortcuts apply.
+    if (FShortcuts && CannotHold(Routine, Start, End) && Shortcuts(Routine, Start, End)) return {};
     if (HoldsUnknownName(Routine, Start, End)) return {};
     if (FLinear) {
         TOutcome known;
@@ -37,9 +40,18 @@ TOutcome TRecogniser::Eval(TRoutine Routine, std::int32_t Start, std::int32_t En
         std::vector<TPiece>& InProgress;
         ~TFinish() { InProgress.pop_back(); }
     } finish{FInProgress};
+    const std::uint64_t asked = FAsked;
     const TOutcome outcome = Compute(Routine, Start, End, false);
     if (FUnwinding) return {};
-    FMemo.Insert(key, outcome);
+    // With the shortcuts, rows G to C2 that answer without asking about another piece have
+    // looked at a few positions at most, which costs no more to do again than to look up; around
+    // a bracket nested n deep every one of them refuses so. Remembering only the others keeps the
+    // memo to a few entries per level. Without the shortcuts, a split may pass over every
+    // position of its operator without asking, so every answer is remembered; and so is one that
+    // Resolve asked for (nothing else in progress), as the piece that was asked for it while
+    // unwinding will ask again and must find it, else it would unwind again.
+    const bool cheap = FShortcuts && FAsked == asked && Routine >= rNegation && Routine <= rCall2;
+    if (!cheap || FInProgress.size() == 1) FMemo.Insert(key, outcome);
     return outcome;
 }
 
