@@ -25,7 +25,7 @@ constexpr std::string_view kUnwritten = " ";
 
 // One term of the tree the walk expands; texts are pieces of the prepared expression. Made
 // whole by TTermWalk::Place.
-struct TermRecord {
+struct TTermRecord {
     std::string_view TermText;
     std::string_view Operand1Text;
     std::string_view Operand2Text;
@@ -33,9 +33,9 @@ struct TermRecord {
     std::int32_t Level;
     std::int32_t Slot;
     std::int32_t Side;
-    TermRecord* FirstChild;
-    TermRecord* SecondChild;
-    TermRecord* Parent;
+    TTermRecord* FirstChild;
+    TTermRecord* SecondChild;
+    TTermRecord* Parent;
 };
 
 bool IsOperation(TStepKind Kind) { return Kind >= skNegate; }
@@ -57,7 +57,7 @@ bool TakesTwoOperands(TStepKind Kind) {
     }
 }
 
-std::string SyntaxErrorMessage(const TermRecord& Term) {
+std::string SyntaxErrorMessage(const TTermRecord& Term) {
     std::string message = ESyntaxError().Message;
     message += '\r';
     if (Term.Operand1Text == kUnwritten && Term.Operand2Text == kUnwritten) {
@@ -78,9 +78,9 @@ public:
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
     void Run(std::string_view RootText) {
-        TermRecord& root = Place(0, RootText, 0, 1, 1, nullptr);
+        TTermRecord& root = Place(0, RootText, 0, 1, 1, nullptr);
         FRecordCount = 1;
-        TermRecord* current = &root;
+        TTermRecord* current = &root;
         for (;;) {
             if (!current->FirstChild) Classify(*current);
             if (IsOperation(current->TermKind)) {
@@ -105,29 +105,29 @@ public:
     }
 
 private:
-    static bool AwaitsSecondOperand(const TermRecord& Term) {
+    static bool AwaitsSecondOperand(const TTermRecord& Term) {
         return TakesTwoOperands(Term.TermKind) && !Term.SecondChild;
     }
 
     // The records form a stack: when a term is finished, every record made after it belongs to
     // its subtree, which is done with.
-    TermRecord& NewChild(TermRecord& Parent, std::string_view Text, std::int32_t Level,
-                         std::int32_t Slot, std::int32_t Side) {
+    TTermRecord& NewChild(TTermRecord& Parent, std::string_view Text, std::int32_t Level,
+                          std::int32_t Slot, std::int32_t Side) {
         return Place(FRecordCount++, Text, Level, Slot, Side, &Parent);
     }
-    TermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
-                      std::int32_t Slot, std::int32_t Side, TermRecord* Parent) {
+    TTermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
+                       std::int32_t Slot, std::int32_t Side, TTermRecord* Parent) {
         return *std::construct_at(&FRecords[Index].Record,
-                                  TermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
-                                             Side, nullptr, nullptr, Parent});
+                                  TTermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
+                                              Side, nullptr, nullptr, Parent});
     }
-    void DropChildren(TermRecord& Term) {
+    void DropChildren(TTermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
         FRecordCount =
             static_cast<std::size_t>(reinterpret_cast<TRecordSlot*>(&Term) - FRecords) + 1;
     }
 
-    void Classify(TermRecord& Term) {
+    void Classify(TTermRecord& Term) {
         const std::string_view text = Term.TermText;
         if (double* cell = FRecogniser.FindVariable(text)) {
             Term.TermKind = skVariable;
@@ -182,12 +182,11 @@ private:
         throw ESyntaxError(SyntaxErrorMessage(Term));
     }
 
-    void VisitFirst(TermRecord& Term) {
+    void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        if (level > TStepTable::MaxNestingLevel) throw ETooManyNestings();
-        FTable.DeepestLevel = std::max(FTable.DeepestLevel, level);
-        const std::int32_t slot = FTable.SlotCount[level] + 1;
-        if (slot > TStepTable::MaxStepsPerLevel) throw EExpressionTooComplex();
+        if (level > TStepTable::kMaxNestingLevel) throw ETooManyNestings();
+        const std::int32_t slot = FTable.NextSlot(level);
+        if (slot > TStepTable::kMaxStepsPerLevel) throw EExpressionTooComplex();
 
         Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
 
@@ -200,17 +199,16 @@ private:
         PCalcStep step = FTable.File(level, slot, Term.TermKind, routine);
         step->Dest = FTable.NewCell(0.0);
         FTable.Feed(Term.Level, Term.Slot, Term.Side, step->Dest);
-        if (!TakesTwoOperands(Term.TermKind)) ++FTable.SlotCount[level];
+        if (!TakesTwoOperands(Term.TermKind)) FTable.TakeSlot(level);
     }
 
-    void VisitSecond(TermRecord& Term) {
+    void VisitSecond(TTermRecord& Term) {
         if (!TakesTwoOperands(Term.TermKind)) throw EParserInternalError();
         const std::int32_t level = Term.Level + 1;
         // Nothing was filed on this level while the first operand was expanded, so both
         // operands feed the one step.
-        Term.SecondChild =
-            &NewChild(Term, Term.Operand2Text, level, FTable.SlotCount[level] + 1, 2);
-        ++FTable.SlotCount[level];
+        Term.SecondChild = &NewChild(Term, Term.Operand2Text, level, FTable.NextSlot(level), 2);
+        FTable.TakeSlot(level);
     }
 
     TRecogniser& FRecogniser;
@@ -220,9 +218,9 @@ private:
     // than its whole walk.
     union TRecordSlot {
         TRecordSlot() {}
-        TermRecord Record;
+        TTermRecord Record;
     };
-    TRecordSlot FRecords[2 * TStepTable::MaxNestingLevel + 1];
+    TRecordSlot FRecords[2 * TStepTable::kMaxNestingLevel + 1];
     std::size_t FRecordCount = 0;
 };
 
