@@ -1,5 +1,6 @@
 // The Compute command: the worksheet layer's computation over the editor's lines.
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <vector>
 
 #include "editor_text.h"
@@ -42,6 +43,8 @@ void MainWindow::computeWorksheet() {
         throw;
     }
     WriteBackLines(*worksheetEditor, original, lines);
+    // After the result, so typing goes on behind it and Enter starts a new line.
+    worksheetEditor->moveCursor(QTextCursor::EndOfLine);
     worksheetEditor->setFocus();
 }
 

@@ -4,9 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "quenmar/parser.h"
+#include "quenmar/worksheet/task_file_io.h"
 
 class QAction;
 class QFileDialog;
@@ -73,17 +75,26 @@ private:
     void showHelp();
     void showAbout();
 
-    // Offers to save a worksheet that holds text before it goes (closing, opening another file).
+    // Why the worksheet's text is about to go: the window closes and the program ends, or another
+    // text replaces it (Open, Recent, New, a task file named at start-up) and the window goes on.
+    enum class TextGoes { WithTheWindow, ForAnotherText };
+    // Offers to save a worksheet that holds text before it goes. A save before the window closes
+    // changes neither the task file nor the caption; a save before another text comes makes the
+    // saved file the current one, as Save As does, so that a later Save writes that file.
     // Returns whether the caller may go on: false on Cancel and when the save dialog is
     // cancelled. Raises when the save fails.
-    bool settleWorksheet();
+    bool settleWorksheet(TextGoes Why);
     // Reads the task file at Path into the editor and makes it the current task file.
     void readTaskFile(const QString& Path);
     // The path chosen in Dialog, or an empty string when it was cancelled.
     QString chooseFile(QFileDialog& Dialog);
     // The worksheet as task-file bytes; raises when a character has no byte.
     std::string worksheetBytes() const;
-    void setSavedState(const QString& Path);
+    void setSavedState(const QString& Path, const TFileIdentity& Written);
+    // Writes Bytes to Path; when Path is the current task file, its identity is that of the file
+    // written from then on.
+    TFileIdentity writeTaskFile(const QString& Path, const std::string& Bytes,
+                                const TFileIdentity* ReadFrom = nullptr);
     void rememberRecentFile(const QString& Path);
     void forgetRecentFile(const QString& Path);
     void fillRecentMenu();
@@ -107,6 +118,9 @@ private:
     // The current task file's path as the file dialog returned it; empty until a file is opened
     // or saved, and never emptied again.
     QString taskFileName;
+    // The file at taskFileName as this window last read or wrote it: Save refuses to replace a
+    // file that another program has changed since.
+    std::optional<TFileIdentity> taskFileIdentity;
 };
 
 }  // namespace quenmar

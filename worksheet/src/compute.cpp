@@ -78,15 +78,17 @@ void ComputeWorksheet(std::vector<std::string>& Lines, TParser& Parser, char Dec
     const std::size_t count = Lines.size();
     TLineBuffers buffers;
     for (std::size_t i = 0; i < count; ++i) {
-        // A comment is the user's prose: it keeps its whole text, colons included. Every other
-        // line loses an old result; the whole line is kept, however long.
-        std::string& line = Lines[i];
-        if (IsComment(line)) continue;
-        line.resize(CutResultLength(line));
-        std::string& text = buffers.Text;
-        StripBlanksInto(line, text);
-        if (text.empty()) continue;
+        // Everything done for a line, its blank-stripped copy included, is that line's: running
+        // out of memory there names it too.
         try {
+            // A comment is the user's prose: it keeps its whole text, colons included. Every
+            // other line loses an old result; the whole line is kept, however long.
+            std::string& line = Lines[i];
+            if (IsComment(line)) continue;
+            line.resize(CutResultLength(line));
+            std::string& text = buffers.Text;
+            StripBlanksInto(line, text);
+            if (text.empty()) continue;
             const double value = ComputeLine(text, Parser, buffers);
             line += " : ";
             line += FormatResult(value, DecimalSeparator);

@@ -16,10 +16,11 @@ std::string StripBlanks(std::string_view Line);
 std::string CutResult(std::string_view Line);
 
 // The Compute command over the worksheet's lines, in place: leaves comments (first character
-// after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates expressions and assignments with Parser, and appends " : " and the value
-// in the result format with DecimalSeparator. A failing line ends the command: Lines stay as the
-// command left them, *FailedLine (when given) receives that line's index, and the line's error is
-// raised unchanged.
+// after blanks "/") whole, cuts old results from every other line, skips empty lines, evaluates
+// expressions and assignments with Parser, and appends " : " and the value in the result format
+// with DecimalSeparator. A failing line ends the command: Lines stay as the command left them,
+// *FailedLine (when given) receives that line's index, and the line's error (std::bad_alloc
+// included, wherever on the line memory ran out) is raised unchanged.
 void ComputeWorksheet(std::vector<std::string>& Lines, TParser& Parser, char DecimalSeparator,
                       std::size_t* FailedLine = nullptr);
 
