@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <clocale>
 
-#include "app_icon.h"
-#include "application_windows.h"
+#include "painting/app_icon.h"
+#include "window/application_windows.h"
 #include "quenmar/worksheet/task_file_io.h"
 
 int main(int argc, char* argv[]) {

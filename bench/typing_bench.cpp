@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "application_windows.h"
+#include "window/application_windows.h"
 #include "editor/worksheet_editor.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "app_icon.h"
+#include "painting/app_icon.h"
 
 int main(int argc, char* argv[]) {
     QGuiApplication application(argc, argv);

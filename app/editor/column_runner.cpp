@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "latin1_text.h"
+#include "files/latin1_text.h"
 #include "quenmar/worksheet/results_column.h"
 
 namespace quenmar {

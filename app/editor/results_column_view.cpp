@@ -8,7 +8,7 @@
 
 #include "editor/worksheet_colours.h"
 #include "editor/worksheet_editor.h"
-#include "latin1_text.h"
+#include "files/latin1_text.h"
 
 namespace quenmar {
 

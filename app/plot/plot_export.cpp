@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QSvgGenerator>
 
-#include "latin1_text.h"
+#include "files/latin1_text.h"
 #include "quenmar/exceptions.h"
 
 namespace quenmar {

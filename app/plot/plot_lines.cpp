@@ -4,7 +4,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include "latin1_text.h"
+#include "files/latin1_text.h"
 #include "quenmar/worksheet/compute.h"
 
 namespace quenmar {

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <limits>
 
-#include "error_box.h"
-#include "latin1_text.h"
+#include "dialogs/error_box.h"
+#include "files/latin1_text.h"
 #include "plot/plot_export.h"
 #include "plot/plot_sampling_job.h"
 #include "quenmar/decimal_separator.h"

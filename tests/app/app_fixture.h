@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "application_windows.h"
+#include "window/application_windows.h"
 
 // Readable QStrings and sizes in the messages of failed checks.
 inline void PrintTo(const QString& Text, std::ostream* Out) {

@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "dialogs/error_box.h"
 
 #include <QLabel>
 #include <QScreen>

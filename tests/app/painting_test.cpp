@@ -1,4 +1,4 @@
-#include "painting.h"
+#include "painting/painting.h"
 
 #include <gtest/gtest.h>
 

@@ -14,14 +14,16 @@ CHECK = ROOT / "scripts" / "check-layers.py"
 FOLDERS = ["engine", "worksheet", "tools", "app"]
 
 # (file to plant in, line planted): an upward include between engine stages, the engine reaching
-# the worksheet, the worksheet and the engine reaching Qt, the batch command reaching the program.
+# the worksheet, the worksheet and the engine reaching Qt, the batch command reaching the program,
+# the program's painting reaching its main window.
 CASES = [
     ("engine/src/functions/functions.cpp", '#include "machine_code/machine_code.h"'),
     ("engine/src/arithmetic/fault_policy.h", '#include "quenmar/parser.h"'),
     ("engine/include/quenmar/exceptions.h", '#include "quenmar/worksheet/compute.h"'),
     ("engine/src/parser/parser.cpp", "#include <QString>"),
     ("worksheet/src/compute.cpp", "#include <QtCore/QString>"),
-    ("tools/quenmar-compute/src/main.cpp", '#include "main_window.h"'),
+    ("tools/quenmar-compute/src/main.cpp", '#include "window/main_window.h"'),
+    ("app/painting/painting.cpp", '#include "window/main_window.h"'),
 ]
 
 

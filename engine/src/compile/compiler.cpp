@@ -153,14 +153,14 @@ private:
     // The records form a stack: when a term is finished, every record made after it belongs to
     // its subtree, which is done with.
     TTermRecord& NewChild(TTermRecord& Parent, std::string_view Text, std::int32_t Level,
-                         std::int32_t Slot, std::int32_t Side) {
+                          std::int32_t Slot, std::int32_t Side) {
         return Place(FRecordCount++, Text, Level, Slot, Side, &Parent);
     }
     TTermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
-                      std::int32_t Slot, std::int32_t Side, TTermRecord* Parent) {
+                       std::int32_t Slot, std::int32_t Side, TTermRecord* Parent) {
         return *std::construct_at(&FRecords[Index].Record,
                                   TTermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
-                                             Side, nullptr, nullptr, Parent});
+                                              Side, nullptr, nullptr, Parent});
     }
     void DropChildren(TTermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
@@ -225,11 +225,10 @@ private:
 
     void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        if (level > TStepTable::MaxNestingLevel)
+        if (level > TStepTable::kMaxNestingLevel)
             RaiseAt(ETooManyNestings(), FPlacement.Of(Term.TermText));
-        FTable.DeepestLevel = std::max(FTable.DeepestLevel, level);
-        const std::int32_t slot = FTable.SlotCount[level] + 1;
-        if (slot > TStepTable::MaxStepsPerLevel)
+        const std::int32_t slot = FTable.NextSlot(level);
+        if (slot > TStepTable::kMaxStepsPerLevel)
             RaiseAt(EExpressionTooComplex(), FPlacement.Of(Term.TermText));
 
         Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
@@ -243,7 +242,7 @@ private:
         PCalcStep step = FTable.File(level, slot, Term.TermKind, routine);
         step->Dest = FTable.NewCell(0.0);
         FTable.Feed(Term.Level, Term.Slot, Term.Side, step->Dest);
-        if (!TakesTwoOperands(Term.TermKind)) ++FTable.SlotCount[level];
+        if (!TakesTwoOperands(Term.TermKind)) FTable.TakeSlot(level);
     }
 
     void VisitSecond(TTermRecord& Term) {
@@ -251,9 +250,8 @@ private:
         const std::int32_t level = Term.Level + 1;
         // Nothing was filed on this level while the first operand was expanded, so both
         // operands feed the one step.
-        Term.SecondChild =
-            &NewChild(Term, Term.Operand2Text, level, FTable.SlotCount[level] + 1, 2);
-        ++FTable.SlotCount[level];
+        Term.SecondChild = &NewChild(Term, Term.Operand2Text, level, FTable.NextSlot(level), 2);
+        FTable.TakeSlot(level);
     }
 
     TRecogniser& FRecogniser;
@@ -266,7 +264,7 @@ private:
         TRecordSlot() {}
         TTermRecord Record;
     };
-    TRecordSlot FRecords[2 * TStepTable::MaxNestingLevel + 1];
+    TRecordSlot FRecords[2 * TStepTable::kMaxNestingLevel + 1];
     std::size_t FRecordCount = 0;
 };
 

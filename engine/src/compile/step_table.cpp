@@ -1,12 +1,14 @@
 #include "compile/step_table.h"
 
+#include <algorithm>
+
 #include "quenmar/exceptions.h"
 
 namespace quenmar::detail {
 
 TStepStore::TStepStore() {
-    Steps.reserve(TStepTable::MaxSteps);
-    Cells.reserve(TStepTable::MaxCells);
+    Steps.reserve(TStepTable::kMaxSteps);
+    Cells.reserve(TStepTable::kMaxCells);
 }
 
 TStepTable::TStepTable(TStepStore& Store) : FStore(Store) {
@@ -22,6 +24,7 @@ PCalcStep TStepTable::File(std::int32_t Level, std::int32_t Slot, TStepKind Kind
     step->Kind = Kind;
     step->Proc = Proc;
     FStepTable[Level][Slot] = step;
+    FDeepestLevel = std::max(FDeepestLevel, Level);
     return step;
 }
 
@@ -37,14 +40,14 @@ void TStepTable::Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, 
 
 PCalcStep TStepTable::Link() {
     PCalcStep anchor = FStepTable[0][1];
-    if (DeepestLevel == 0) {
+    if (FDeepestLevel == 0) {
         anchor->Dest = anchor->Arg1;
         return anchor;
     }
     // The anchor's Arg1 is the root operation's result cell, which that step keeps.
     PCalcStep first = nullptr, last = nullptr;
-    for (std::int32_t level = DeepestLevel; level >= 1; --level) {
-        for (std::int32_t slot = 1; slot <= SlotCount[level]; ++slot) {
+    for (std::int32_t level = FDeepestLevel; level >= 1; --level) {
+        for (std::int32_t slot = 1; slot <= FSlotCount[level]; ++slot) {
             PCalcStep step = FStepTable[level][slot];
             (last ? last->Next : first) = step;
             last = step;

@@ -20,12 +20,12 @@ struct TStepStore {
 // The store is emptied when the table is made, so a failed compile leaves nothing to free.
 class TStepTable {
 public:
-    static constexpr std::int32_t MaxNestingLevel = 20;
-    static constexpr std::int32_t MaxStepsPerLevel = 50;
+    static constexpr std::int32_t kMaxNestingLevel = 20;
+    static constexpr std::int32_t kMaxStepsPerLevel = 50;
     // Every step but the anchor sits at a level from 1 on, and every cell is a step's result or
     // one of its operands: the most a compile can make.
-    static constexpr std::size_t MaxSteps = MaxNestingLevel * MaxStepsPerLevel + 1;
-    static constexpr std::size_t MaxCells = 3 * MaxSteps;
+    static constexpr std::size_t kMaxSteps = kMaxNestingLevel * kMaxStepsPerLevel + 1;
+    static constexpr std::size_t kMaxCells = 3 * kMaxSteps;
 
     explicit TStepTable(TStepStore& Store);
     TStepTable(const TStepTable&) = delete;
@@ -46,14 +46,17 @@ public:
     const double* Cells() const noexcept { return FStore.Cells.data(); }
     std::size_t CellCount() const noexcept { return FStore.Cells.size(); }
 
-    std::int32_t SlotCount[MaxNestingLevel + 1] = {1};
-    std::int32_t DeepestLevel = 0;
+    // The slot the next step filed on Level takes, and counting it as taken.
+    std::int32_t NextSlot(std::int32_t Level) const noexcept { return FSlotCount[Level] + 1; }
+    void TakeSlot(std::int32_t Level) noexcept { ++FSlotCount[Level]; }
 
 private:
     TStepStore& FStore;
+    std::int32_t FSlotCount[kMaxNestingLevel + 1] = {1};
+    std::int32_t FDeepestLevel = 0;
     // Never cleared: the slots read, by Feed and Link, are those filed by this compile (slots 1
-    // to SlotCount on each level, and the step a term feeds is filed before its operands).
-    PCalcStep FStepTable[MaxNestingLevel + 1][MaxStepsPerLevel + 1];
+    // to FSlotCount on each level, and the step a term feeds is filed before its operands).
+    PCalcStep FStepTable[kMaxNestingLevel + 1][kMaxStepsPerLevel + 1];
 };
 
 }  // namespace quenmar::detail

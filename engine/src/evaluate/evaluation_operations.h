@@ -21,21 +21,21 @@ namespace quenmar::detail {
 [[gnu::noinline]] double RunOwnRoutine(const TEvaluationStep& Step);
 
 struct TAddition {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A + B; }
     static bool Exact(double A, double B, double Sum) { return SumIsExact(A, B, Sum); }
     static bool FusedExact(double A, double B, double Sum) { return SumIsExact(A, B, Sum); }
 };
 
 struct TSubtraction {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A - B; }
     static bool Exact(double A, double B, double Sum) { return SumIsExact(A, -B, Sum); }
     static bool FusedExact(double A, double B, double Sum) { return SumIsExact(A, -B, Sum); }
 };
 
 struct TMultiplication {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A * B; }
     static bool Exact(double A, double B, double Product) { return ProductIsExact(A, B, Product); }
     [[gnu::always_inline]] static bool FusedExact(double A, double B, double Product) {
@@ -44,7 +44,7 @@ struct TMultiplication {
 };
 
 struct TDivision {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A / B; }
     static bool Exact(double A, double B, double Quotient) {
         return QuotientIsExact(A, B, Quotient);
@@ -55,14 +55,14 @@ struct TDivision {
 };
 
 struct TNegation {
-    static constexpr int Arity = 1;
+    static constexpr int kArity = 1;
     static double Apply(double A, double) { return -A; }
     static bool Exact(double, double, double) { return true; }
     static bool FusedExact(double, double, double) { return true; }
 };
 
 struct TSquaring {
-    static constexpr int Arity = 1;
+    static constexpr int kArity = 1;
     static double Apply(double A, double) { return A * A; }
     static bool Exact(double A, double, double Square) { return ProductIsExact(A, A, Square); }
     [[gnu::always_inline]] static bool FusedExact(double A, double, double Square) {
@@ -71,7 +71,7 @@ struct TSquaring {
 };
 
 struct TRoot {
-    static constexpr int Arity = 1;
+    static constexpr int kArity = 1;
     static double Apply(double A, double) { return std::sqrt(A); }
     static bool Exact(double A, double, double Root) { return RootIsExact(A, Root); }
     [[gnu::always_inline]] static bool FusedExact(double A, double, double Root) {
@@ -82,7 +82,7 @@ struct TRoot {
 // A real exponent of a positive base: the library's pow, as the step's own routine takes it;
 // every other case (integral exponents among them) goes to that routine.
 struct TRealPower {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return std::pow(A, B); }
     static bool Exact(double A, double B, double Power) {
         return (A > 0) & (A < kInfinity) & (B != std::trunc(B)) & (std::fabs(Power) < kInfinity);
@@ -95,7 +95,7 @@ struct TRealPower {
 // the library's value as it is; everything else goes to those routines, which decide the faults.
 template <double (*TFunction)(double)>
 struct TLibraryFunction {
-    static constexpr int Arity = 1;
+    static constexpr int kArity = 1;
     static double Apply(double A, double) { return TFunction(A); }
 };
 
@@ -144,21 +144,21 @@ struct TExponential : TLibraryFunction<LibraryExp> {
 
 // ABS, MAX and MIN copy a cell's bits, so the routine is the operation itself.
 struct TAbsolute {
-    static constexpr int Arity = 1;
+    static constexpr int kArity = 1;
     static double Apply(double A, double) { return std::fabs(A); }
     static bool Exact(double, double, double) { return true; }
     static bool FusedExact(double, double, double) { return true; }
 };
 
 struct TMaximum {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A >= B ? A : B; }
     static bool Exact(double, double, double) { return true; }
     static bool FusedExact(double, double, double) { return true; }
 };
 
 struct TMinimum {
-    static constexpr int Arity = 2;
+    static constexpr int kArity = 2;
     static double Apply(double A, double B) { return A < B ? A : B; }
     static bool Exact(double, double, double) { return true; }
     static bool FusedExact(double, double, double) { return true; }
@@ -171,7 +171,7 @@ template <class TOperation, TSources Sources>
 
 template <class TOperation, TSources Sources>
 [[gnu::always_inline]] inline double SecondOperand(const TEvaluationStep& Step, double Previous) {
-    if constexpr (TOperation::Arity == 1) return 0;
+    if constexpr (TOperation::kArity == 1) return 0;
     return Sources == kSecondFromPrevious ? Previous : *Step.Arg2;
 }
 

@@ -62,8 +62,8 @@ constexpr TEvaluationProc PairAt() {
     using TFirst = std::tuple_element_t<First, TOperations>;
     using TSecond = std::tuple_element_t<Second, TOperations>;
     // A one-argument step has no second operand to read the previous result as.
-    if constexpr ((TFirst::Arity == 1 && FirstSources == kSecondFromPrevious) ||
-                  (TSecond::Arity == 1 && SecondSources == kSecondFromPrevious))
+    if constexpr ((TFirst::kArity == 1 && FirstSources == kSecondFromPrevious) ||
+                  (TSecond::kArity == 1 && SecondSources == kSecondFromPrevious))
         return nullptr;
     else
         return FusedPair<TFirst, TSources(FirstSources), TSecond, TSources(SecondSources)>;

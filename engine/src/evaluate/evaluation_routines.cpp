@@ -56,7 +56,7 @@ TEvaluationProc SingleRoutine(TSources Sources, bool Fused) {
     static constexpr TEvaluationProc fused[] = {FusedSingle<TOperation, kFromCells>,
                                                 FusedSingle<TOperation, kFirstFromPrevious>,
                                                 FusedSingle<TOperation, kSecondFromPrevious>};
-    if (TOperation::Arity == 1 && Sources == kSecondFromPrevious) Sources = kFromCells;
+    if (TOperation::kArity == 1 && Sources == kSecondFromPrevious) Sources = kFromCells;
     return (Fused ? fused : plain)[Sources];
 }
 

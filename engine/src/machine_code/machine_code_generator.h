@@ -10,12 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "evaluate/evaluation_operations.h"
-#include "machine_code/machine_code.h"
 #include "functions/functions_routines.h"
+#include "machine_code/machine_code.h"
 
 namespace quenmar::detail::codegen {
 
@@ -48,30 +49,59 @@ enum TConstant : int {
 constexpr std::uint64_t PowerThresholdBits(int N) {
     return (53ull << 52) + (static_cast<std::uint64_t>(N - 1) << 43) + (1ull << 41);
 }
+// The constant that holds the threshold of x^N, for N from 2 to 8.
+constexpr TConstant PowerThreshold(int N) {
+    return static_cast<TConstant>(kPowerThreshold2 + N - 2);
+}
 
-inline constexpr std::uint64_t kConstantBits[kConstantCount] = {
-    kMagnitudeMask,
-    ~kMagnitudeMask,
-    kMagnitudeMask & ~kSignificandMask,
-    std::bit_cast<std::uint64_t>(kSmallestThreshold),
-    std::bit_cast<std::uint64_t>(kMidpointWindow),
-    std::bit_cast<std::uint64_t>(kWideMidpointWindow),
-    std::bit_cast<std::uint64_t>(__builtin_huge_val()),
-    std::bit_cast<std::uint64_t>(-__builtin_huge_val()),
-    std::bit_cast<std::uint64_t>(kTrigonometricLimit),
-    std::bit_cast<std::uint64_t>(1 - 0x1p-53),
-    1,
-    ~kSignificandMask,
-    (53ull << 52) + (1ull << 42),
-    (1075ull << 52) + (1ull << 43),
-    PowerThresholdBits(2),
-    PowerThresholdBits(3),
-    PowerThresholdBits(4),
-    PowerThresholdBits(5),
-    PowerThresholdBits(6),
-    PowerThresholdBits(7),
-    PowerThresholdBits(8),
+// The constants' bits, each entry beside the name it is read by: a missing or misplaced entry
+// fails to compile instead of reading another constant's bits or zero.
+struct TConstantEntry {
+    TConstant Which;
+    std::uint64_t Bits;
 };
+inline constexpr TConstantEntry kConstantTable[] = {
+    {kAbsoluteMask, kMagnitudeMask},
+    {kSignMask, ~kMagnitudeMask},
+    {kExponentMask, kMagnitudeMask & ~kSignificandMask},
+    {kSmallest, std::bit_cast<std::uint64_t>(kSmallestThreshold)},
+    {kWindow, std::bit_cast<std::uint64_t>(kMidpointWindow)},
+    {kWideWindow, std::bit_cast<std::uint64_t>(kWideMidpointWindow)},
+    {kInfinity, std::bit_cast<std::uint64_t>(__builtin_huge_val())},
+    {kMinusInfinity, std::bit_cast<std::uint64_t>(-__builtin_huge_val())},
+    {kTrigonometricBound, std::bit_cast<std::uint64_t>(kTrigonometricLimit)},
+    {kBelowOne, std::bit_cast<std::uint64_t>(1 - 0x1p-53)},
+    {kOneBit, 1},
+    {kSignAndExponentMask, ~kSignificandMask},
+    {kProductThreshold, (53ull << 52) + (1ull << 42)},
+    {kRootThreshold, (1075ull << 52) + (1ull << 43)},
+    {PowerThreshold(2), PowerThresholdBits(2)},
+    {PowerThreshold(3), PowerThresholdBits(3)},
+    {PowerThreshold(4), PowerThresholdBits(4)},
+    {PowerThreshold(5), PowerThresholdBits(5)},
+    {PowerThreshold(6), PowerThresholdBits(6)},
+    {PowerThreshold(7), PowerThresholdBits(7)},
+    {PowerThreshold(8), PowerThresholdBits(8)},
+};
+constexpr bool EveryConstantInPlace() {
+    for (std::size_t i = 0; i < std::size(kConstantTable); ++i)
+        if (kConstantTable[i].Which != static_cast<int>(i)) return false;
+    return true;
+}
+static_assert(std::size(kConstantTable) == kConstantCount,
+              "kConstantTable needs one entry per TConstant");
+static_assert(EveryConstantInPlace(), "kConstantTable lists the constants in the enum's order");
+
+// The predicates of VCMPSD the code compares with; all are false when either side is a NaN.
+// The quiet one raises no invalid flag for a quiet NaN.
+inline constexpr auto kLessQuiet = static_cast<std::uint8_t>(x86::VCmpImm::kLT_OQ);
+inline constexpr auto kLess = static_cast<std::uint8_t>(x86::VCmpImm::kLT_OS);
+inline constexpr auto kGreaterOrEqual = static_cast<std::uint8_t>(x86::VCmpImm::kGE_OS);
+
+// The predicate under which MAX or MIN takes its first operand (as their routines choose).
+inline std::uint8_t TakesFirst(const TCalcStep& Step) {
+    return Step.Proc == StepMax ? kGreaterOrEqual : kLess;
+}
 
 // A run of steps has at most this many results, each kept in its own register until the run's
 // tests have all passed (xmm5 to xmm14).
@@ -94,51 +124,51 @@ struct TLibraryCall;
 class TGenerator {
 public:
     TGenerator(x86::Assembler& Assembler, const TStepBlock& Block, TMachineCodeOptions Options)
-        : a(Assembler), block(Block), options(Options) {}
+        : FAsm(Assembler), FBlock(Block), FOptions(Options) {}
 
     // Emits the code; returns the label of the entry that resumes at the step in rdi.
     Label Generate();
 
 private:
-    x86::Assembler& a;
-    const TStepBlock& block;
-    TMachineCodeOptions options;
+    x86::Assembler& FAsm;
+    const TStepBlock& FBlock;
+    TMachineCodeOptions FOptions;
     // BEXTR (BMI1) is there: edi then holds the exponent field's place for it.
-    const bool bitFields = __builtin_cpu_supports("bmi") != 0;
-    const double* base = nullptr;
+    const bool FBitFields = __builtin_cpu_supports("bmi") != 0;
+    const double* FBase = nullptr;
     // The variables usually live far from the steps' result cells (in the parser, while the
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
-    const double* secondBase = nullptr;
-    Label constants, table;
-    // The block's own cells that some step writes, by index from block.Cells.
-    std::vector<bool> writtenCells;
-    std::vector<Label> bodies, resumes, fallbacks;
+    const double* FSecondBase = nullptr;
+    Label FConstants, FTable;
+    // The block's own cells that some step writes, by index from FBlock.Cells.
+    std::vector<bool> FWrittenCells;
+    std::vector<Label> FBodies, FResumes, FFallbacks;
 
     // The run being emitted: its first step, and each step's result register (-1 for a variable
     // or constant, whose value stays in its cell). Nothing of a run is stored until all its tests
     // have passed, so a failed run leaves the cells as they were and starts over in the careful
     // copy at its first step.
-    std::size_t runStart = 0;
-    std::vector<std::pair<std::size_t, int>> run;
-    int runResults = 0;
-    bool runTested = false;
-    const double* previousInXmm0 = nullptr;
+    std::size_t FRunStart = 0;
+    std::vector<std::pair<std::size_t, int>> FRun;
+    int FRunResults = 0;
+    bool FRunTested = false;
+    const double* FPreviousInXmm0 = nullptr;
     // A sum of a run whose operands' exponents lie too far apart: out of line, the error test of
     // the careful copy decides whether the run goes on. Operands are run registers (below 16) or
     // cells, as they were when the sum was emitted.
     struct TSumStub {
-        Label entry, back, careful;
-        std::uintptr_t first, second;
-        int result;
-        bool subtract;
+        Label Entry, Back, Careful;
+        std::uintptr_t First, Second;
+        int Result;
+        bool Subtract;
         // Another sum of the run took this test as its own: its error is not tested here, so a
         // failed exponent test leaves the run.
-        bool shared = false;
+        bool Shared = false;
     };
-    std::vector<TSumStub> sumStubs;
-    Label sumErrorTests[2];
-    // The stubs of this run's sums, by index into sumStubs.
-    std::vector<std::size_t> runSums;
+    std::vector<TSumStub> FSumStubs;
+    Label FSumErrorTests[2];
+    // The stubs of this run's sums, by index into FSumStubs.
+    std::vector<std::size_t> FRunSums;
 
     // The sums and differences of a run, or of consecutive runs, that one range test of their
     // leaves proves at once: each operand of a member is a leaf, a cell no earlier step of the
@@ -149,16 +179,16 @@ private:
     // has at most 64 significant bits, and with hi at most 0x7F0 it cannot overflow, so both
     // roundings give its bits.
     struct TSumTree {
-        std::size_t first = 0;
-        std::vector<bool> member;
-        std::vector<const double*> leaves;  // each cell once
-        int leafOperands = 0, members = 0;
+        std::size_t First = 0;
+        std::vector<bool> Member;
+        std::vector<const double*> Leaves;  // each cell once
+        int LeafOperands = 0, Members = 0;
 
-        bool Contains(std::size_t Index) const { return member[Index - first]; }
-        int WidestRange() const { return 11 - std::bit_width(static_cast<unsigned>(leafOperands)); }
+        bool Contains(std::size_t Index) const { return Member[Index - First]; }
+        int WidestRange() const { return 11 - std::bit_width(static_cast<unsigned>(LeafOperands)); }
         // The test costs about six instructions a leaf, an exponent test about eight a sum.
         bool Worthwhile() const {
-            return members >= 3 && 3 * leaves.size() + 3 < 4 * static_cast<std::size_t>(members) &&
+            return Members >= 3 && 3 * Leaves.size() + 3 < 4 * static_cast<std::size_t>(Members) &&
                    WidestRange() >= 0;
         }
     };
@@ -166,7 +196,7 @@ private:
     // What ExactPower leaves for its test: the error of its result and the threshold it must stay
     // below.
     struct TPowerTest {
-        x86::Xmm error, threshold;
+        x86::Xmm Error, Threshold;
     };
 
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
@@ -179,11 +209,13 @@ private:
     void ChooseSecondBase();
     void LoadBases();
     x86::Mem Cell(const double* Cell, const x86::Gp& Scratch);
-    x86::Mem Packed(TConstant Which) { return x86::xmmword_ptr(constants, Which * 16); }
-    x86::Mem Scalar(TConstant Which) { return x86::qword_ptr(constants, Which * 16); }
+    x86::Mem Packed(TConstant Which) { return x86::xmmword_ptr(FConstants, Which * 16); }
+    x86::Mem Scalar(TConstant Which) { return x86::qword_ptr(FConstants, Which * 16); }
     void Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
               const x86::Gp& Scratch);
-    void Store(std::size_t Index) { a.vmovsd(Cell(block.Steps[Index].Dest, x86::r11), x86::xmm0); }
+    void Store(std::size_t Index) {
+        FAsm.vmovsd(Cell(FBlock.Steps[Index].Dest, x86::r11), x86::xmm0);
+    }
     void FallBackIf(asmjit::x86::CondCode Condition, std::size_t Index);
     void HandBack(std::size_t Index);
 
@@ -193,6 +225,13 @@ private:
     TSumTree FindSumTree(std::size_t First, std::size_t End) const;
     void RangeTest(const TSumTree& Tree, const Label& Failed);
     void EmitInRun(std::size_t Index, const TSumTree* Proven);
+    void SumInRun(const TCalcStep& Step, const x86::Xmm& Result, bool Tested);
+    void ShortProductInRun(const TCalcStep& Step, const x86::Xmm& Result);
+    void ProductInRun(const TCalcStep& Step, const x86::Xmm& Result);
+    void QuotientInRun(const TCalcStep& Step, const x86::Xmm& Result);
+    void RootInRun(const TCalcStep& Step, const x86::Xmm& Result);
+    void MinMaxInRun(const TCalcStep& Step, const x86::Xmm& Result);
+    void PowerInRun(const TCalcStep& Step, const x86::Xmm& Result);
     void FlushRun();
     int RunRegisterOf(const double* Cell) const;
     bool WaitsInCell(const double* Cell) const;
@@ -205,7 +244,7 @@ private:
     void BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold);
     void FiniteCheck(const x86::Mem& Value);
     // Where a failed test of the current run goes: its first step in the careful copy.
-    Label RunCareful() const { return runStart == 0 ? bodies[0] : resumes[runStart]; }
+    Label RunCareful() const { return FRunStart == 0 ? FBodies[0] : FResumes[FRunStart]; }
     void LeaveRunIf(x86::CondCode Condition);
     void OperandExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);
     void CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp);

@@ -27,10 +27,10 @@ int ExactPowerExponent(const TCalcStep& Step) {
 // at the first set bit is exact), 1 / r for a negative n; the result is left in st0.
 void TGenerator::ExtendedPower(const x86::Mem& Base, int N) {
     if (N == 0) {
-        a.fld1();
+        FAsm.fld1();
         return;
     }
-    a.fld(Base);  // st0 = p
+    FAsm.fld(Base);  // st0 = p
     unsigned m = N < 0 ? -N : N;
     bool haveResult = false;  // then st0 = r, st1 = p
     for (;;) {
@@ -38,25 +38,25 @@ void TGenerator::ExtendedPower(const x86::Mem& Base, int N) {
         m >>= 1;
         if (bit) {
             if (haveResult) {
-                a.fmul(x86::st0, x86::st1);
+                FAsm.fmul(x86::st0, x86::st1);
             } else {
-                a.fld(x86::st0);
+                FAsm.fld(x86::st0);
                 haveResult = true;
             }
         }
         if (m == 0) break;
         if (haveResult) {
-            a.fxch(x86::st1);
-            a.fmul(x86::st0, x86::st0);
-            a.fxch(x86::st1);
+            FAsm.fxch(x86::st1);
+            FAsm.fmul(x86::st0, x86::st0);
+            FAsm.fxch(x86::st1);
         } else {
-            a.fmul(x86::st0, x86::st0);
+            FAsm.fmul(x86::st0, x86::st0);
         }
     }
-    a.fstp(x86::st1);
+    FAsm.fstp(x86::st1);
     if (N < 0) {
-        a.fld1();
-        a.fdivrp(x86::st1);
+        FAsm.fld1();
+        FAsm.fdivrp(x86::st1);
     }
 }
 
@@ -98,13 +98,13 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
     for (std::size_t i = 0; i + 1 < squares.size(); ++i) {
         const x86::Xmm other = squares[i] ? h : X;
         const x86::Xmm high = take(), low = take();
-        a.vmulsd(high, h, other);
-        a.vmovapd(low, high);
-        a.vfmsub231sd(low, h, other);  // the exact error of h times other
+        FAsm.vmulsd(high, h, other);
+        FAsm.vmovapd(low, high);
+        FAsm.vfmsub231sd(low, h, other);  // the exact error of h times other
         if (hasLow && squares[i] && i + 2 == squares.size() && !squares.back()) {
-            a.vaddsd(Result, X, X);
-            a.vmulsd(h, h, Result);
-            a.vmulsd(l, l, h);  // 2 h l x
+            FAsm.vaddsd(Result, X, X);
+            FAsm.vmulsd(h, h, Result);
+            FAsm.vmulsd(l, l, h);  // 2 h l x
             free.push_back(h);
             h = high;
             squareError = low;
@@ -114,10 +114,10 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
         if (hasLow) {
             if (squares[i]) {
                 // (h + l)^2 less l^2; h is doubled rather than l, as it is ready first.
-                a.vaddsd(h, h, h);
-                a.vfmadd231sd(low, h, l);
+                FAsm.vaddsd(h, h, h);
+                FAsm.vfmadd231sd(low, h, l);
             } else {
-                a.vfmadd231sd(low, l, X);
+                FAsm.vfmadd231sd(low, l, X);
             }
             free.push_back(l);
         }
@@ -131,49 +131,49 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
     if (hasLow) {
         // c = the cross terms, added inside the last rounding and to the error.
         if (squares.back()) {
-            a.vaddsd(Result, h, h);  // 2 h l, with h doubled in a register free until the end
-            a.vmulsd(l, l, Result);
+            FAsm.vaddsd(Result, h, h);  // 2 h l, with h doubled in a register free until the end
+            FAsm.vmulsd(l, l, Result);
         } else if (squareApart) {
-            a.vfmadd231sd(l, squareError, X);
+            FAsm.vfmadd231sd(l, squareError, X);
             free.push_back(squareError);
         } else {
-            a.vmulsd(l, l, X);
+            FAsm.vmulsd(l, l, X);
         }
-        a.vmovapd(Result, l);
-        a.vfmadd231sd(Result, h, other);
-        a.vfmsub213sd(h, other, Result);  // h is not read again
-        a.vaddsd(error, h, l);
+        FAsm.vmovapd(Result, l);
+        FAsm.vfmadd231sd(Result, h, other);
+        FAsm.vfmsub213sd(h, other, Result);  // h is not read again
+        FAsm.vaddsd(error, h, l);
     } else {
         error = take();
-        a.vmulsd(Result, h, other);
-        a.vmovapd(error, Result);
-        a.vfmsub231sd(error, h, other);
+        FAsm.vmulsd(Result, h, other);
+        FAsm.vmovapd(error, Result);
+        FAsm.vfmsub231sd(error, h, other);
     }
     // The threshold on the integer side: the binade of the double below |Result|, 2^-53 of
     // it, less the routine's share. A zero Result keeps the sign of its predecessor's bits and
     // gives a negative threshold, as the smallest normal ones do; so does a subnormal one.
     const x86::Xmm threshold = hasLow ? l : take();
-    a.vandpd(threshold, Result, Packed(kAbsoluteMask));
-    a.vpsubq(threshold, threshold, Packed(kOneBit));
-    a.vpand(threshold, threshold, Packed(kSignAndExponentMask));
-    a.vpsubq(threshold, threshold, Packed(static_cast<TConstant>(kPowerThreshold2 + N - 2)));
+    FAsm.vandpd(threshold, Result, Packed(kAbsoluteMask));
+    FAsm.vpsubq(threshold, threshold, Packed(kOneBit));
+    FAsm.vpand(threshold, threshold, Packed(kSignAndExponentMask));
+    FAsm.vpsubq(threshold, threshold, Packed(PowerThreshold(N)));
     return {error, threshold};
 }
 
 // ExactPower for step Index in the careful copy: to its routine unless the test passes.
 void TGenerator::EmitExactPower(std::size_t Index, int N) {
-    Load(Index, block.Steps[Index].Arg1, x86::xmm1, x86::r9);
+    Load(Index, FBlock.Steps[Index].Arg1, x86::xmm1, x86::r9);
     const TPowerTest test =
         ExactPower(x86::xmm1, N, x86::xmm0, {x86::xmm2, x86::xmm3, x86::xmm4, x86::xmm5});
-    a.vandpd(test.error, test.error, Packed(kAbsoluteMask));
-    a.vaddsd(test.error, test.error, Scalar(kSmallest));
-    a.vucomisd(test.threshold, test.error);
+    FAsm.vandpd(test.Error, test.Error, Packed(kAbsoluteMask));
+    FAsm.vaddsd(test.Error, test.Error, Scalar(kSmallest));
+    FAsm.vucomisd(test.Threshold, test.Error);
     FallBackIf(x86::CondCode::kBE, Index);
     Store(Index);
 }
 
 void TGenerator::EmitExtendedPower(std::size_t Index, int N) {
-    ExtendedPower(Cell(block.Steps[Index].Arg1, x86::r9), N);
+    ExtendedPower(Cell(FBlock.Steps[Index].Arg1, x86::r9), N);
     RoundAndStore(Index);
 }
 

@@ -14,8 +14,8 @@ namespace quenmar::detail::codegen {
 std::size_t TGenerator::RunEnd(std::size_t First) const {
     int results = 0;
     std::size_t end = First;
-    for (; end < block.Count && Batched(end); ++end)
-        if (block.Steps[end].Kind > skConstant && results++ == kRunRegisters) break;
+    for (; end < FBlock.Count && Batched(end); ++end)
+        if (FBlock.Steps[end].Kind > skConstant && results++ == kRunRegisters) break;
     return end;
 }
 
@@ -29,10 +29,10 @@ std::size_t TGenerator::EmitRuns(std::size_t First) {
     TSumTree tree = FindSumTree(First, ends.back());
     // The longer tree keeps at least the range that any tree within one run allows, so it holds
     // at most 31 leaf operands, and so at most 30 members: that bounds the span.
-    while (tree.Worthwhile() && ends.back() < block.Count && Batched(ends.back())) {
+    while (tree.Worthwhile() && ends.back() < FBlock.Count && Batched(ends.back())) {
         const std::size_t end = RunEnd(ends.back());
         TSumTree longer = FindSumTree(First, end);
-        if (!longer.Worthwhile() || longer.members == tree.members ||
+        if (!longer.Worthwhile() || longer.Members == tree.Members ||
             longer.WidestRange() < kWidestRangeOfARun)
             break;
         tree = std::move(longer);
@@ -52,46 +52,46 @@ std::size_t TGenerator::EmitRuns(std::size_t First) {
         emitRuns(nullptr);
         return ends.back();
     }
-    const Label eachSum = a.newLabel(), done = a.newLabel();
+    const Label eachSum = FAsm.newLabel(), done = FAsm.newLabel();
     emitRuns(&eachSum);
-    a.jmp(done);
+    FAsm.jmp(done);
     // The runs afresh, with xmm0 again the result of the step before them.
-    a.bind(eachSum);
-    if (First > 0) a.vmovsd(x86::xmm0, Cell(block.Steps[First - 1].Dest, x86::r9));
+    FAsm.bind(eachSum);
+    if (First > 0) FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[First - 1].Dest, x86::r9));
     emitRuns(nullptr);
-    a.bind(done);
+    FAsm.bind(done);
     return ends.back();
 }
 
 TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End) const {
     TSumTree tree;
-    tree.first = First;
-    tree.member.assign(End - First, false);
+    tree.First = First;
+    tree.Member.assign(End - First, false);
     std::vector<bool> read(End - First, false);
     // The latest step of the run before Before that writes Cell, or End for none.
     const auto writer = [&](const double* Cell, std::size_t Before) {
         for (std::size_t i = Before; i-- > First;)
-            if (block.Steps[i].Kind > skConstant && block.Steps[i].Dest == Cell) return i;
+            if (FBlock.Steps[i].Kind > skConstant && FBlock.Steps[i].Dest == Cell) return i;
         return End;
     };
     for (std::size_t i = First; i < End; ++i) {
-        const TCalcStep& step = block.Steps[i];
+        const TCalcStep& step = FBlock.Steps[i];
         if (step.Kind != skAdd && step.Kind != skSubtract) continue;
         const std::size_t first = writer(step.Arg1, i), second = writer(step.Arg2, i);
         const auto usable = [&](std::size_t Writer) {
-            return Writer == End || (tree.member[Writer - First] && !read[Writer - First]);
+            return Writer == End || (tree.Member[Writer - First] && !read[Writer - First]);
         };
         if (!usable(first) || !usable(second) || (first == second && first != End)) continue;
-        tree.member[i - First] = true;
-        ++tree.members;
+        tree.Member[i - First] = true;
+        ++tree.Members;
         for (const auto& [cell, from] : {std::pair{step.Arg1, first}, {step.Arg2, second}}) {
             if (from != End) {
                 read[from - First] = true;
                 continue;
             }
-            ++tree.leafOperands;
-            if (std::find(tree.leaves.begin(), tree.leaves.end(), cell) == tree.leaves.end())
-                tree.leaves.push_back(cell);
+            ++tree.LeafOperands;
+            if (std::find(tree.Leaves.begin(), tree.Leaves.end(), cell) == tree.Leaves.end())
+                tree.Leaves.push_back(cell);
         }
     }
     return tree;
@@ -104,178 +104,210 @@ TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End)
 // tree's widest range below it. Goes to Failed unless both hold. It comes after the first run's
 // steps, so that they go first when the leaves arrive.
 void TGenerator::RangeTest(const TSumTree& Tree, const Label& Failed) {
-    if (options.FailTests) {
-        a.jmp(Failed);
+    if (FOptions.FailTests) {
+        FAsm.jmp(Failed);
         return;
     }
-    for (std::size_t i = 0; i < Tree.leaves.size(); ++i) {
-        CellExponent(Tree.leaves[i], i == 0 ? x86::rax : x86::r10, x86::r9);
+    for (std::size_t i = 0; i < Tree.Leaves.size(); ++i) {
+        CellExponent(Tree.Leaves[i], i == 0 ? x86::rax : x86::r10, x86::r9);
         if (i == 0) {
-            a.mov(x86::ecx, x86::eax);
+            FAsm.mov(x86::ecx, x86::eax);
             continue;
         }
-        a.cmp(x86::r10d, x86::eax);
-        a.cmova(x86::eax, x86::r10d);
-        a.cmp(x86::r10d, x86::ecx);
-        a.cmovb(x86::ecx, x86::r10d);
+        FAsm.cmp(x86::r10d, x86::eax);
+        FAsm.cmova(x86::eax, x86::r10d);
+        FAsm.cmp(x86::r10d, x86::ecx);
+        FAsm.cmovb(x86::ecx, x86::r10d);
     }
-    a.cmp(x86::eax, 0x7F0);
-    a.ja(Failed);
-    a.sub(x86::eax, x86::ecx);
-    a.cmp(x86::eax, Tree.WidestRange());
-    a.ja(Failed);
+    FAsm.cmp(x86::eax, 0x7F0);
+    FAsm.ja(Failed);
+    FAsm.sub(x86::eax, x86::ecx);
+    FAsm.cmp(x86::eax, Tree.WidestRange());
+    FAsm.ja(Failed);
 }
 
+// Step Index within the current run: a variable or constant stays in its cell, a computing step
+// leaves its result in the run's next register with its test gathered in the run's mask or
+// taken on the integer unit. A sum of a Proven tree takes the tree's range test as its own.
 void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
-    const TCalcStep& step = block.Steps[Index];
-    if (run.empty()) runStart = Index;
+    const TCalcStep& step = FBlock.Steps[Index];
+    if (FRun.empty()) FRunStart = Index;
     if (step.Kind <= skConstant) {
-        run.emplace_back(Index, -1);
+        FRun.emplace_back(Index, -1);
         return;
     }
     // Until the run's first computing step, xmm0 still holds the result of the step before the
     // run, fresh from a library call or the previous run: read there, it need not wait for
     // its store.
-    previousInXmm0 = runResults == 0 && runStart > 0 ? block.Steps[runStart - 1].Dest : nullptr;
-    const x86::Xmm r = x86::xmm(5 + runResults);
+    FPreviousInXmm0 =
+        FRunResults == 0 && FRunStart > 0 ? FBlock.Steps[FRunStart - 1].Dest : nullptr;
+    const x86::Xmm result = x86::xmm(5 + FRunResults);
     switch (step.Kind) {
         case skNegate:
-            a.vxorpd(r, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kSignMask));
+            FAsm.vxorpd(result, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kSignMask));
             break;
         case skAdd:
-        case skSubtract: {
-            EmitReadingCell(step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, r,
-                            step, step.Kind == skAdd);
-            if (!Proven || !Proven->Contains(Index)) SumCheck(step, 5 + runResults);
+        case skSubtract:
+            SumInRun(step, result, !Proven || !Proven->Contains(Index));
             break;
-        }
         case skMultiply:
-        case skSquare: {
-            if (step.Kind == skMultiply && ShortFactor(step)) {
-                EmitReadingCell(x86::Inst::kIdVmulsd, r, step, true);
-                a.vandpd(x86::xmm0, r, Packed(kAbsoluteMask));
-                MaskBelow(x86::xmm0, Scalar(kInfinity));
-                break;
-            }
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            const x86::Xmm second =
-                step.Kind == skSquare ? first : Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.vmulsd(r, first, second);
-            // The exact error, in an operand's scratch register where there is one.
-            x86::Xmm error = x86::xmm0;
-            if (first.id() == 1) {
-                a.vfmsub213sd(x86::xmm1, second, r);
-                error = x86::xmm1;
-            } else if (second.id() == 2) {
-                a.vfmsub213sd(x86::xmm2, first, r);
-                error = x86::xmm2;
-            } else {
-                a.vmovapd(x86::xmm0, r);
-                a.vfmsub231sd(x86::xmm0, first, second);
-            }
-            // FusedProductIsExact's window, 2^-53 (1 - 2^-11) of r's binade, on the integer
-            // side; below 2^-969 it turns negative and fails, where the floor of ErrorBelow
-            // would.
-            a.vandpd(x86::xmm3, r, Packed(kExponentMask));
-            a.vpsubq(x86::xmm3, x86::xmm3, Packed(kProductThreshold));
-            BelowMask(error, x86::xmm3);
-            break;
-        }
-        case skDivide: {
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.vdivsd(r, first, second);
-            // The remainder, in the dividend's scratch register where it has one.
-            x86::Xmm remainder = x86::xmm0;
-            if (first.id() == 1)
-                remainder = x86::xmm1;
+            if (ShortFactor(step))
+                ShortProductInRun(step, result);
             else
-                a.vmovapd(x86::xmm0, first);
-            a.vfnmadd231sd(remainder, r, second);
-            QuotientThreshold(r, second);
-            ErrorBelowMask(remainder, x86::xmm3);
+                ProductInRun(step, result);
             break;
-        }
-        case skFunction1: {
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            if (step.Proc == StepAbs) {
-                a.vandpd(r, first, Packed(kAbsoluteMask));
-                break;
-            }
-            a.vsqrtsd(r, first, first);
-            a.vmovapd(x86::xmm0, first);
-            a.vfnmadd231sd(x86::xmm0, r, r);
-            RootThreshold(r);
-            ErrorBelowMask(x86::xmm0, x86::xmm3);
+        case skSquare:
+            ProductInRun(step, result);
             break;
-        }
-        case skFunction2: {
-            const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.vcmpsd(x86::xmm3, first, second, step.Proc == StepMax ? 13 : 1);
-            a.vblendvpd(r, second, first, x86::xmm3);
+        case skDivide:
+            QuotientInRun(step, result);
             break;
-        }
+        case skFunction1:
+            if (step.Proc == StepAbs)
+                FAsm.vandpd(result, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kAbsoluteMask));
+            else
+                RootInRun(step, result);
+            break;
+        case skFunction2:
+            MinMaxInRun(step, result);
+            break;
         case skCube:
         case skFourthPower:
-        case skIntPower: {
-            if (const int exact = ExactPowerExponent(step)) {
-                const TPowerTest test = ExactPower(Operand(step.Arg1, x86::xmm1, x86::r9), exact, r,
-                                                   {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
-                BelowMask(test.error, test.threshold);
-                break;
-            }
-            // Cubes and fourth powers are exact powers: what is left is an integral literal
-            // exponent from -8 to 1.
-            ExtendedPower(ExtendedOperand(step.Arg1), static_cast<int>(*step.Arg2));
-            a.fstp(x86::qword_ptr(x86::rsp, -8));
-            a.vmovsd(r, x86::qword_ptr(x86::rsp, -8));
-            FiniteCheck(x86::qword_ptr(x86::rsp, -8));
+        case skIntPower:
+            PowerInRun(step, result);
             break;
-        }
         default:
             break;
     }
-    run.emplace_back(Index, 5 + runResults);
-    ++runResults;
+    FRun.emplace_back(Index, static_cast<int>(result.id()));
+    ++FRunResults;
+}
+
+// A sum or difference, with SumIsExact's exponent test unless a tree's range test stands for it.
+void TGenerator::SumInRun(const TCalcStep& Step, const x86::Xmm& Result, bool Tested) {
+    EmitReadingCell(Step.Kind == skAdd ? x86::Inst::kIdVaddsd : x86::Inst::kIdVsubsd, Result, Step,
+                    Step.Kind == skAdd);
+    if (Tested) SumCheck(Step, static_cast<int>(Result.id()));
+}
+
+// A product by a short literal, exact at 64 bits: only a finite result is tested.
+void TGenerator::ShortProductInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    EmitReadingCell(x86::Inst::kIdVmulsd, Result, Step, true);
+    FAsm.vandpd(x86::xmm0, Result, Packed(kAbsoluteMask));
+    MaskBelow(x86::xmm0, Scalar(kInfinity));
+}
+
+// A product or square, with FusedProductIsExact's test of its exact error.
+void TGenerator::ProductInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    const x86::Xmm first = Operand(Step.Arg1, x86::xmm1, x86::r9);
+    const x86::Xmm second = Step.Kind == skSquare ? first : Operand(Step.Arg2, x86::xmm2, x86::r10);
+    FAsm.vmulsd(Result, first, second);
+    // The exact error, in an operand's scratch register where there is one.
+    x86::Xmm error = x86::xmm0;
+    if (first.id() == 1) {
+        FAsm.vfmsub213sd(x86::xmm1, second, Result);
+        error = x86::xmm1;
+    } else if (second.id() == 2) {
+        FAsm.vfmsub213sd(x86::xmm2, first, Result);
+        error = x86::xmm2;
+    } else {
+        FAsm.vmovapd(x86::xmm0, Result);
+        FAsm.vfmsub231sd(x86::xmm0, first, second);
+    }
+    // FusedProductIsExact's window, 2^-53 (1 - 2^-11) of the result's binade, on the integer
+    // side; below 2^-969 it turns negative and fails, where the floor of ErrorBelow would.
+    FAsm.vandpd(x86::xmm3, Result, Packed(kExponentMask));
+    FAsm.vpsubq(x86::xmm3, x86::xmm3, Packed(kProductThreshold));
+    BelowMask(error, x86::xmm3);
+}
+
+// A quotient, with the test of its remainder.
+void TGenerator::QuotientInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    const x86::Xmm first = Operand(Step.Arg1, x86::xmm1, x86::r9);
+    const x86::Xmm second = Operand(Step.Arg2, x86::xmm2, x86::r10);
+    FAsm.vdivsd(Result, first, second);
+    // The remainder, in the dividend's scratch register where it has one.
+    x86::Xmm remainder = x86::xmm0;
+    if (first.id() == 1)
+        remainder = x86::xmm1;
+    else
+        FAsm.vmovapd(x86::xmm0, first);
+    FAsm.vfnmadd231sd(remainder, Result, second);
+    QuotientThreshold(Result, second);
+    ErrorBelowMask(remainder, x86::xmm3);
+}
+
+// A square root, with the test of its remainder.
+void TGenerator::RootInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    const x86::Xmm first = Operand(Step.Arg1, x86::xmm1, x86::r9);
+    FAsm.vsqrtsd(Result, first, first);
+    FAsm.vmovapd(x86::xmm0, first);
+    FAsm.vfnmadd231sd(x86::xmm0, Result, Result);
+    RootThreshold(Result);
+    ErrorBelowMask(x86::xmm0, x86::xmm3);
+}
+
+// MAX or MIN: a compare and a blend, exact without a test.
+void TGenerator::MinMaxInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    const x86::Xmm first = Operand(Step.Arg1, x86::xmm1, x86::r9);
+    const x86::Xmm second = Operand(Step.Arg2, x86::xmm2, x86::r10);
+    FAsm.vcmpsd(x86::xmm3, first, second, TakesFirst(Step));
+    FAsm.vblendvpd(Result, second, first, x86::xmm3);
+}
+
+// An integral power: ExactPower with its test in the run's mask, or the x87 unit with a test
+// for a finite result.
+void TGenerator::PowerInRun(const TCalcStep& Step, const x86::Xmm& Result) {
+    if (const int exact = ExactPowerExponent(Step)) {
+        const TPowerTest test = ExactPower(Operand(Step.Arg1, x86::xmm1, x86::r9), exact, Result,
+                                           {x86::xmm0, x86::xmm2, x86::xmm3, x86::xmm4});
+        BelowMask(test.Error, test.Threshold);
+        return;
+    }
+    // Cubes and fourth powers are exact powers: what is left is an integral literal exponent
+    // from -8 to 1.
+    ExtendedPower(ExtendedOperand(Step.Arg1), static_cast<int>(*Step.Arg2));
+    FAsm.fstp(x86::qword_ptr(x86::rsp, -8));
+    FAsm.vmovsd(Result, x86::qword_ptr(x86::rsp, -8));
+    FiniteCheck(x86::qword_ptr(x86::rsp, -8));
 }
 
 // Ends the run: one test of all its steps, then its results stored and the last in xmm0.
 void TGenerator::FlushRun() {
-    if (run.empty()) return;
-    if (runTested) {
+    if (FRun.empty()) return;
+    if (FRunTested) {
         const Label careful = RunCareful();
-        if (options.FailTests) {
-            a.jmp(careful);
+        if (FOptions.FailTests) {
+            FAsm.jmp(careful);
         } else {
-            a.vmovq(x86::rax, x86::xmm15);
-            a.test(x86::rax, x86::rax);
-            a.jz(careful);
+            FAsm.vmovq(x86::rax, x86::xmm15);
+            FAsm.test(x86::rax, x86::rax);
+            FAsm.jz(careful);
         }
     }
-    for (const auto& [index, reg] : run)
-        if (reg >= 0) a.vmovsd(Cell(block.Steps[index].Dest, x86::r11), x86::xmm(reg));
-    const auto& [last, lastReg] = run.back();
+    for (const auto& [index, reg] : FRun)
+        if (reg >= 0) FAsm.vmovsd(Cell(FBlock.Steps[index].Dest, x86::r11), x86::xmm(reg));
+    const auto& [last, lastReg] = FRun.back();
     if (lastReg >= 0)
-        a.vmovapd(x86::xmm0, x86::xmm(lastReg));
+        FAsm.vmovapd(x86::xmm0, x86::xmm(lastReg));
     else
-        a.vmovsd(x86::xmm0, Cell(block.Steps[last].Dest, x86::r11));
-    run.clear();
-    runSums.clear();
-    runResults = 0;
-    runTested = false;
+        FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[last].Dest, x86::r11));
+    FRun.clear();
+    FRunSums.clear();
+    FRunResults = 0;
+    FRunTested = false;
 }
 
 // The register of a result of the current run, or nullptr-like -1.
 int TGenerator::RunRegisterOf(const double* Cell) const {
-    for (auto it = run.rbegin(); it != run.rend(); ++it)
-        if (it->second >= 0 && block.Steps[it->first].Dest == Cell) return it->second;
+    for (auto it = FRun.rbegin(); it != FRun.rend(); ++it)
+        if (it->second >= 0 && FBlock.Steps[it->first].Dest == Cell) return it->second;
     return -1;
 }
 
 // An operand that neither the run's registers nor xmm0 hold: it waits in its cell.
 bool TGenerator::WaitsInCell(const double* Cell) const {
-    return RunRegisterOf(Cell) < 0 && Cell != previousInXmm0;
+    return RunRegisterOf(Cell) < 0 && Cell != FPreviousInXmm0;
 }
 
 // Result = the step's operands under Instruction, its second operand read from its cell by the
@@ -291,7 +323,7 @@ void TGenerator::EmitReadingCell(asmjit::InstId Instruction, const x86::Xmm& Res
     const x86::Xmm first = Operand(left, x86::xmm1, x86::r9);
     const asmjit::Operand second = WaitsInCell(right) ? asmjit::Operand(Cell(right, x86::r10))
                                                       : Operand(right, x86::xmm2, x86::r10);
-    a.emit(Instruction, Result, first, second);
+    FAsm.emit(Instruction, Result, first, second);
 }
 
 // The operand as a register: a result of this run, or its cell loaded into Scratch.
@@ -299,11 +331,11 @@ x86::Xmm TGenerator::Operand(const double* Cell, const x86::Xmm& Scratch,
                              const x86::Gp& ScratchGp) {
     const int held = RunRegisterOf(Cell);
     if (held >= 0) return x86::xmm(held);
-    if (Cell == previousInXmm0) {
-        a.vmovapd(Scratch, x86::xmm0);
+    if (Cell == FPreviousInXmm0) {
+        FAsm.vmovapd(Scratch, x86::xmm0);
         return Scratch;
     }
-    a.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
+    FAsm.vmovsd(Scratch, this->Cell(Cell, ScratchGp));
     return Scratch;
 }
 
@@ -311,7 +343,7 @@ x86::Xmm TGenerator::Operand(const double* Cell, const x86::Xmm& Scratch,
 x86::Mem TGenerator::ExtendedOperand(const double* Cell) {
     const int held = RunRegisterOf(Cell);
     if (held < 0) return this->Cell(Cell, x86::r9);
-    a.vmovsd(x86::qword_ptr(x86::rsp, -16), x86::xmm(held));
+    FAsm.vmovsd(x86::qword_ptr(x86::rsp, -16), x86::xmm(held));
     return x86::qword_ptr(x86::rsp, -16);
 }
 
@@ -319,46 +351,46 @@ x86::Mem TGenerator::ExtendedOperand(const double* Cell) {
 // in the low lane of xmm15, all ones when every test passed. The run's first test writes xmm15
 // itself; later ones leave their mask in Value.
 void TGenerator::MaskBelow(const x86::Xmm& Value, const asmjit::Operand& Bound) {
-    const asmjit::Imm lessOrdered(0x11);
-    if (!runTested) {
-        a.emit(x86::Inst::kIdVcmpsd, x86::xmm15, Value, Bound, lessOrdered);
-        runTested = true;
+    const asmjit::Imm lessOrdered(kLessQuiet);
+    if (!FRunTested) {
+        FAsm.emit(x86::Inst::kIdVcmpsd, x86::xmm15, Value, Bound, lessOrdered);
+        FRunTested = true;
         return;
     }
-    a.emit(x86::Inst::kIdVcmpsd, Value, Value, Bound, lessOrdered);
-    a.vandpd(x86::xmm15, x86::xmm15, Value);
+    FAsm.emit(x86::Inst::kIdVcmpsd, Value, Value, Bound, lessOrdered);
+    FAsm.vandpd(x86::xmm15, x86::xmm15, Value);
 }
 
 // ErrorBelow as a test of the run: |Error| + kSmallestThreshold < Threshold, false for a NaN.
 void TGenerator::ErrorBelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
-    a.vandpd(Error, Error, Packed(kAbsoluteMask));
-    a.vaddsd(Error, Error, Scalar(kSmallest));
+    FAsm.vandpd(Error, Error, Packed(kAbsoluteMask));
+    FAsm.vaddsd(Error, Error, Scalar(kSmallest));
     MaskBelow(Error, Threshold);
 }
 
 // |Error| < Threshold as a test of the run, false for a NaN: for thresholds that turn negative
 // where they could not be trusted.
 void TGenerator::BelowMask(const x86::Xmm& Error, const x86::Xmm& Threshold) {
-    a.vandpd(Error, Error, Packed(kAbsoluteMask));
+    FAsm.vandpd(Error, Error, Packed(kAbsoluteMask));
     MaskBelow(Error, Threshold);
 }
 
 // A finite double in memory, tested on its bits: doubled, below the doubled infinity.
 void TGenerator::FiniteCheck(const x86::Mem& Value) {
-    a.mov(x86::rax, Value);
-    a.add(x86::rax, x86::rax);
-    a.mov(x86::rdx, 0xFFE0'0000'0000'0000ull);
-    a.cmp(x86::rax, x86::rdx);
+    FAsm.mov(x86::rax, Value);
+    FAsm.add(x86::rax, x86::rax);
+    FAsm.mov(x86::rdx, 0xFFE0'0000'0000'0000ull);
+    FAsm.cmp(x86::rax, x86::rdx);
     LeaveRunIf(x86::CondCode::kAE);
 }
 
 // Leaves the run for the careful copy when the condition holds (always when tests are to
 // fail). Nothing of the run has been stored yet, so the careful copy starts it afresh.
 void TGenerator::LeaveRunIf(x86::CondCode Condition) {
-    if (options.FailTests)
-        a.jmp(RunCareful());
+    if (FOptions.FailTests)
+        FAsm.jmp(RunCareful());
     else
-        a.j(Condition, RunCareful());
+        FAsm.j(Condition, RunCareful());
 }
 
 // The exponent field of an operand in a general register: one bit-field extraction (with
@@ -374,24 +406,24 @@ void TGenerator::OperandExponent(const double* Cell, const x86::Gp& Target,
 
 // The exponent field of the double in an SSE register.
 void TGenerator::RegisterExponent(const x86::Xmm& Source, const x86::Gp& Target) {
-    a.vmovq(Target, Source);
-    if (bitFields) {
-        a.bextr(Target, Target, x86::rdi);
+    FAsm.vmovq(Target, Source);
+    if (FBitFields) {
+        FAsm.bextr(Target, Target, x86::rdi);
     } else {
-        a.shl(Target, 1);
-        a.shr(Target, 53);
+        FAsm.shl(Target, 1);
+        FAsm.shr(Target, 53);
     }
 }
 
 // The exponent field of the value in a cell, whatever the run holds for it in a register.
 void TGenerator::CellExponent(const double* Cell, const x86::Gp& Target, const x86::Gp& ScratchGp) {
-    if (bitFields) {
-        a.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
+    if (FBitFields) {
+        FAsm.bextr(Target, this->Cell(Cell, ScratchGp), x86::rdi);
         return;
     }
-    a.mov(Target, this->Cell(Cell, ScratchGp));
-    a.shl(Target, 1);
-    a.shr(Target, 53);
+    FAsm.mov(Target, this->Cell(Cell, ScratchGp));
+    FAsm.shl(Target, 1);
+    FAsm.shr(Target, 53);
 }
 
 // The first test of SumIsExact on the integer unit, which the operator steps leave idle:
@@ -406,18 +438,18 @@ void TGenerator::SumCheck(const TCalcStep& Step, int Result) {
                          : reinterpret_cast<std::uintptr_t>(Cell);
     };
     const std::uintptr_t first = key(Step.Arg1), second = key(Step.Arg2);
-    for (std::size_t index : runSums) {
-        TSumStub& tested = sumStubs[index];
-        if (tested.first != first || tested.second != second) continue;
-        tested.shared = true;
+    for (std::size_t index : FRunSums) {
+        TSumStub& tested = FSumStubs[index];
+        if (tested.First != first || tested.Second != second) continue;
+        tested.Shared = true;
         return;
     }
-    if (options.FailTests) {
-        a.jmp(RunCareful());
+    if (FOptions.FailTests) {
+        FAsm.jmp(RunCareful());
         return;
     }
-    TSumStub stub{a.newLabel(), a.newLabel(), RunCareful(),           first,
-                  second,       Result,       Step.Kind == skSubtract};
+    TSumStub stub{FAsm.newLabel(), FAsm.newLabel(), RunCareful(),           first,
+                  second,          Result,          Step.Kind == skSubtract};
     // A literal's exponent field is known now: the other one within 10 of it, which keeps
     // both at most 0x7F0 when the literal's is at most 0x7E6.
     const double* literal = ConstantCell(Step.Arg2)   ? Step.Arg2
@@ -426,55 +458,55 @@ void TGenerator::SumCheck(const TCalcStep& Step, int Result) {
     const int field = literal ? static_cast<int>(ExponentField(*literal)) : 0;
     if (literal && field <= 0x7E6) {
         OperandExponent(literal == Step.Arg2 ? Step.Arg1 : Step.Arg2, x86::rax, x86::r9);
-        a.sub(x86::eax, field - 10);
-        a.cmp(x86::eax, 20);
-        a.ja(stub.entry);
+        FAsm.sub(x86::eax, field - 10);
+        FAsm.cmp(x86::eax, 20);
+        FAsm.ja(stub.Entry);
     } else {
         OperandExponent(Step.Arg1, x86::rax, x86::r9);
         OperandExponent(Step.Arg2, x86::rcx, x86::r10);
-        CompareExponents(stub.entry);
-        a.ja(stub.entry);
+        CompareExponents(stub.Entry);
+        FAsm.ja(stub.Entry);
     }
-    a.bind(stub.back);
-    runSums.push_back(sumStubs.size());
-    sumStubs.push_back(stub);
+    FAsm.bind(stub.Back);
+    FRunSums.push_back(FSumStubs.size());
+    FSumStubs.push_back(stub);
 }
 
 // SumIsExact's exponent test on the fields in eax and ecx: goes to TooLarge when the first is
 // above 0x7F0, and leaves "above" in the flags when the two lie more than 10 apart.
 void TGenerator::CompareExponents(const Label& TooLarge) {
-    a.cmp(x86::eax, 0x7F0);
-    a.ja(TooLarge);
-    a.lea(x86::edx, x86::ptr(x86::rax, 10));
-    a.sub(x86::edx, x86::ecx);
-    a.cmp(x86::edx, 20);
+    FAsm.cmp(x86::eax, 0x7F0);
+    FAsm.ja(TooLarge);
+    FAsm.lea(x86::edx, x86::ptr(x86::rax, 10));
+    FAsm.sub(x86::edx, x86::ecx);
+    FAsm.cmp(x86::edx, 20);
 }
 
 void TGenerator::EmitSumStub(const TSumStub& Stub) {
-    a.bind(Stub.entry);
-    if (Stub.shared) {
-        a.jmp(Stub.careful);
+    FAsm.bind(Stub.Entry);
+    if (Stub.Shared) {
+        FAsm.jmp(Stub.Careful);
         return;
     }
     for (const auto& [key, target] :
-         {std::pair{Stub.first, x86::xmm1}, std::pair{Stub.second, x86::xmm2}}) {
+         {std::pair{Stub.First, x86::xmm1}, std::pair{Stub.Second, x86::xmm2}}) {
         if (key < 16)
-            a.vmovapd(target, x86::xmm(static_cast<std::uint32_t>(key)));
+            FAsm.vmovapd(target, x86::xmm(static_cast<std::uint32_t>(key)));
         else
-            a.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
+            FAsm.vmovsd(target, Cell(reinterpret_cast<const double*>(key), x86::r9));
     }
-    a.vmovapd(x86::xmm0, x86::xmm(Stub.result));
-    CallSumErrorTest(Stub.subtract);
-    a.jbe(Stub.careful);
-    a.jmp(Stub.back);
+    FAsm.vmovapd(x86::xmm0, x86::xmm(Stub.Result));
+    CallSumErrorTest(Stub.Subtract);
+    FAsm.jbe(Stub.Careful);
+    FAsm.jmp(Stub.Back);
 }
 
 // Calls the error test of sums or of differences, which EmitSumErrorTests places after the
 // code.
 void TGenerator::CallSumErrorTest(bool Subtract) {
-    Label& test = sumErrorTests[Subtract];
-    if (!test.isValid()) test = a.newLabel();
-    a.call(test);
+    Label& test = FSumErrorTests[Subtract];
+    if (!test.isValid()) test = FAsm.newLabel();
+    FAsm.call(test);
 }
 
 // The error tests the stubs and the careful copy's sums call, one for sums and one for
@@ -482,11 +514,11 @@ void TGenerator::CallSumErrorTest(bool Subtract) {
 // the sum's bits are not proven.
 void TGenerator::EmitSumErrorTests() {
     for (bool subtract : {false, true}) {
-        if (!sumErrorTests[subtract].isValid()) continue;
-        a.bind(sumErrorTests[subtract]);
+        if (!FSumErrorTests[subtract].isValid()) continue;
+        FAsm.bind(FSumErrorTests[subtract]);
         SumError(x86::xmm1, x86::xmm2, x86::xmm0, subtract);
-        a.vucomisd(x86::xmm4, x86::xmm3);
-        a.ret();
+        FAsm.vucomisd(x86::xmm4, x86::xmm3);
+        FAsm.ret();
     }
 }
 

@@ -32,30 +32,30 @@ const TLibraryCall kLibraryCalls[] = {
 };
 
 void TGenerator::EmitStep(std::size_t Index) {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     switch (step.Kind) {
         case skVariable:
         case skConstant:
-            a.vmovsd(x86::xmm0, Cell(step.Dest, x86::r11));
+            FAsm.vmovsd(x86::xmm0, Cell(step.Dest, x86::r11));
             return;
         case skNegate:
             Load(Index, step.Arg1, x86::xmm1, x86::r9);
-            a.vxorpd(x86::xmm0, x86::xmm1, Packed(kSignMask));
+            FAsm.vxorpd(x86::xmm0, x86::xmm1, Packed(kSignMask));
             Store(Index);
             return;
         case skAdd:
         case skSubtract:
             EmitBinary(Index);
             if (step.Kind == skAdd)
-                a.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                FAsm.vaddsd(x86::xmm0, x86::xmm1, x86::xmm2);
             else
-                a.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
+                FAsm.vsubsd(x86::xmm0, x86::xmm1, x86::xmm2);
             SumTest(Index, step.Kind == skSubtract);
             Store(Index);
             return;
         case skMultiply:
             EmitBinary(Index);
-            a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            FAsm.vmulsd(x86::xmm0, x86::xmm1, x86::xmm2);
             if (ShortFactor(step))
                 FiniteTest(Index);
             else
@@ -64,13 +64,13 @@ void TGenerator::EmitStep(std::size_t Index) {
             return;
         case skSquare:
             Load(Index, step.Arg1, x86::xmm1, x86::r9);
-            a.vmulsd(x86::xmm0, x86::xmm1, x86::xmm1);
+            FAsm.vmulsd(x86::xmm0, x86::xmm1, x86::xmm1);
             ProductTest(Index, x86::xmm1);
             Store(Index);
             return;
         case skDivide:
             EmitBinary(Index);
-            a.vdivsd(x86::xmm0, x86::xmm1, x86::xmm2);
+            FAsm.vdivsd(x86::xmm0, x86::xmm1, x86::xmm2);
             QuotientTest(Index);
             Store(Index);
             return;
@@ -101,8 +101,8 @@ void TGenerator::EmitStep(std::size_t Index) {
             if (step.Proc == StepMax || step.Proc == StepMin) {
                 // The chosen argument's bits: a >= b for MAX, a < b for MIN, false on a NaN.
                 EmitBinary(Index);
-                a.vcmpsd(x86::xmm3, x86::xmm1, x86::xmm2, step.Proc == StepMax ? 13 : 1);
-                a.vblendvpd(x86::xmm0, x86::xmm2, x86::xmm1, x86::xmm3);
+                FAsm.vcmpsd(x86::xmm3, x86::xmm1, x86::xmm2, TakesFirst(step));
+                FAsm.vblendvpd(x86::xmm0, x86::xmm2, x86::xmm1, x86::xmm3);
                 Store(Index);
                 return;
             }
@@ -114,17 +114,17 @@ void TGenerator::EmitStep(std::size_t Index) {
 }
 
 bool TGenerator::EmitFunction1(std::size_t Index) {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     if (step.Proc == StepSqrt) {
         Load(Index, step.Arg1, x86::xmm1, x86::r9);
-        a.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
+        FAsm.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
         RootTest(Index);
         Store(Index);
         return true;
     }
     if (step.Proc == StepAbs) {
         Load(Index, step.Arg1, x86::xmm1, x86::r9);
-        a.vandpd(x86::xmm0, x86::xmm1, Packed(kAbsoluteMask));
+        FAsm.vandpd(x86::xmm0, x86::xmm1, Packed(kAbsoluteMask));
         Store(Index);
         return true;
     }
@@ -137,7 +137,7 @@ bool TGenerator::EmitFunction1(std::size_t Index) {
 }
 
 void TGenerator::EmitBinary(std::size_t Index) {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     Load(Index, step.Arg1, x86::xmm1, x86::r9);
     Load(Index, step.Arg2, x86::xmm2, x86::r10);
 }
@@ -148,64 +148,64 @@ void TGenerator::EmitBinary(std::size_t Index) {
 // passes, and a gap too small to trust fail; an infinity or a NaN makes the error a NaN.
 void TGenerator::SumError(const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& Sum,
                           bool Subtract) {
-    a.vsubsd(x86::xmm3, Sum, A);          // the part of b in the sum
-    a.vsubsd(x86::xmm4, Sum, x86::xmm3);  // the part of a
-    a.vsubsd(x86::xmm4, A, x86::xmm4);    // a's error
+    FAsm.vsubsd(x86::xmm3, Sum, A);          // the part of b in the sum
+    FAsm.vsubsd(x86::xmm4, Sum, x86::xmm3);  // the part of a
+    FAsm.vsubsd(x86::xmm4, A, x86::xmm4);    // a's error
     if (Subtract) {
-        a.vaddsd(x86::xmm3, B, x86::xmm3);  // minus the error of -b
-        a.vsubsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        FAsm.vaddsd(x86::xmm3, B, x86::xmm3);  // minus the error of -b
+        FAsm.vsubsd(x86::xmm3, x86::xmm4, x86::xmm3);
     } else {
-        a.vsubsd(x86::xmm3, B, x86::xmm3);  // b's error
-        a.vaddsd(x86::xmm3, x86::xmm4, x86::xmm3);
+        FAsm.vsubsd(x86::xmm3, B, x86::xmm3);  // b's error
+        FAsm.vaddsd(x86::xmm3, x86::xmm4, x86::xmm3);
     }
-    a.vmulsd(x86::xmm4, Sum, Scalar(kBelowOne));
-    a.vandpd(x86::xmm4, x86::xmm4, Packed(kExponentMask));
-    a.vmulsd(x86::xmm4, x86::xmm4, Scalar(kWindow));
-    a.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));
-    a.vaddsd(x86::xmm3, x86::xmm3, Scalar(kSmallest));
+    FAsm.vmulsd(x86::xmm4, Sum, Scalar(kBelowOne));
+    FAsm.vandpd(x86::xmm4, x86::xmm4, Packed(kExponentMask));
+    FAsm.vmulsd(x86::xmm4, x86::xmm4, Scalar(kWindow));
+    FAsm.vandpd(x86::xmm3, x86::xmm3, Packed(kAbsoluteMask));
+    FAsm.vaddsd(x86::xmm3, x86::xmm3, Scalar(kSmallest));
 }
 
 // SumIsExact on xmm1, xmm2 and the sum in xmm0: exponents within 10 of each other and the
 // first below 0x7F1, or else the error test of SumError, out of line as the stubs call it.
 void TGenerator::SumTest(std::size_t Index, bool Subtract) {
-    if (options.FailTests) {
-        a.jmp(fallbacks[Index]);
+    if (FOptions.FailTests) {
+        FAsm.jmp(FFallbacks[Index]);
         return;
     }
-    const Label errorTest = a.newLabel(), done = a.newLabel();
+    const Label errorTest = FAsm.newLabel(), done = FAsm.newLabel();
     RegisterExponent(x86::xmm1, x86::rax);
     RegisterExponent(x86::xmm2, x86::rcx);
     CompareExponents(errorTest);
-    a.jbe(done);
-    a.bind(errorTest);
+    FAsm.jbe(done);
+    FAsm.bind(errorTest);
     CallSumErrorTest(Subtract);
-    a.jbe(fallbacks[Index]);
-    a.bind(done);
+    FAsm.jbe(FFallbacks[Index]);
+    FAsm.bind(done);
 }
 
 // ErrorBelow(xmm1, xmm3): |error| + kSmallestThreshold < threshold, false for a NaN.
 void TGenerator::ErrorBelowTest(std::size_t Index) {
-    a.vandpd(x86::xmm1, x86::xmm1, Packed(kAbsoluteMask));
-    a.vaddsd(x86::xmm1, x86::xmm1, Scalar(kSmallest));
-    a.vucomisd(x86::xmm3, x86::xmm1);
+    FAsm.vandpd(x86::xmm1, x86::xmm1, Packed(kAbsoluteMask));
+    FAsm.vaddsd(x86::xmm1, x86::xmm1, Scalar(kSmallest));
+    FAsm.vucomisd(x86::xmm3, x86::xmm1);
     FallBackIf(x86::CondCode::kBE, Index);
 }
 
 // FusedProductIsExact(xmm1, Second, xmm0).
 void TGenerator::ProductTest(std::size_t Index, const x86::Xmm& Second) {
-    a.vfmsub213sd(x86::xmm1, Second, x86::xmm0);
-    a.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
-    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
+    FAsm.vfmsub213sd(x86::xmm1, Second, x86::xmm0);
+    FAsm.vandpd(x86::xmm3, x86::xmm0, Packed(kExponentMask));
+    FAsm.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWindow));
     ErrorBelowTest(Index);
 }
 
 // FusedQuotientIsExact's threshold in xmm3, (|Divisor| 2^E) w for the quotient in binade E, in
 // its order; xmm4 is scratch.
 void TGenerator::QuotientThreshold(const x86::Xmm& Quotient, const x86::Xmm& Divisor) {
-    a.vandpd(x86::xmm3, Quotient, Packed(kExponentMask));
-    a.vandpd(x86::xmm4, Divisor, Packed(kAbsoluteMask));
-    a.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
-    a.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
+    FAsm.vandpd(x86::xmm3, Quotient, Packed(kExponentMask));
+    FAsm.vandpd(x86::xmm4, Divisor, Packed(kAbsoluteMask));
+    FAsm.vmulsd(x86::xmm3, x86::xmm4, x86::xmm3);
+    FAsm.vmulsd(x86::xmm3, x86::xmm3, Scalar(kWideWindow));
 }
 
 // A root's threshold in xmm3, never above FusedRootIsExact's 2 r 2^E w, which for r = m 2^E is
@@ -214,36 +214,36 @@ void TGenerator::QuotientThreshold(const x86::Xmm& Quotient, const x86::Xmm& Div
 // fails where the floor of ErrorBelow fails anyway; the root of -0 passes, and it is -0 on every
 // route.
 void TGenerator::RootThreshold(const x86::Xmm& Root) {
-    a.vandpd(x86::xmm3, Root, Packed(kExponentMask));
-    a.vpaddq(x86::xmm3, x86::xmm3, Root);
-    a.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
+    FAsm.vandpd(x86::xmm3, Root, Packed(kExponentMask));
+    FAsm.vpaddq(x86::xmm3, x86::xmm3, Root);
+    FAsm.vpsubq(x86::xmm3, x86::xmm3, Packed(kRootThreshold));
 }
 
 // FusedQuotientIsExact(xmm1, xmm2, xmm0).
 void TGenerator::QuotientTest(std::size_t Index) {
-    a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm2);
+    FAsm.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm2);
     QuotientThreshold(x86::xmm0, x86::xmm2);
     ErrorBelowTest(Index);
 }
 
 // The root test on the radicand in xmm1 and the root in xmm0.
 void TGenerator::RootTest(std::size_t Index) {
-    a.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm0);
+    FAsm.vfnmadd231sd(x86::xmm1, x86::xmm0, x86::xmm0);
     RootThreshold(x86::xmm0);
     ErrorBelowTest(Index);
 }
 
 // xmm0 finite; an infinity or a NaN goes to the step's own routine, which decides the fault.
 void TGenerator::FiniteTest(std::size_t Index) {
-    a.vandpd(x86::xmm1, x86::xmm0, Packed(kAbsoluteMask));
-    a.vucomisd(x86::xmm1, Scalar(kInfinity));
+    FAsm.vandpd(x86::xmm1, x86::xmm0, Packed(kAbsoluteMask));
+    FAsm.vucomisd(x86::xmm1, Scalar(kInfinity));
     FallBackIf(x86::CondCode::kE, Index);
 }
 
 // The extended st0 rounded to double through the red zone, tested and stored.
 void TGenerator::RoundAndStore(std::size_t Index) {
-    a.fstp(x86::qword_ptr(x86::rsp, -8));
-    a.vmovsd(x86::xmm0, x86::qword_ptr(x86::rsp, -8));
+    FAsm.fstp(x86::qword_ptr(x86::rsp, -8));
+    FAsm.vmovsd(x86::xmm0, x86::qword_ptr(x86::rsp, -8));
     FiniteTest(Index);
     Store(Index);
 }
@@ -251,43 +251,43 @@ void TGenerator::RoundAndStore(std::size_t Index) {
 // A library call with the argument in xmm0; the stack is aligned for it, and the bases
 // restored.
 void TGenerator::CallLibrary(const void* Function) {
-    a.sub(x86::rsp, 24);
-    a.mov(x86::rax, reinterpret_cast<std::uint64_t>(Function));
-    a.call(x86::rax);
-    a.add(x86::rsp, 24);
+    FAsm.sub(x86::rsp, 24);
+    FAsm.mov(x86::rax, reinterpret_cast<std::uint64_t>(Function));
+    FAsm.call(x86::rax);
+    FAsm.add(x86::rsp, 24);
     LoadBases();
 }
 
 void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     // The argument goes straight to xmm0, where the previous step's result already is.
     Load(Index, step.Arg1, x86::xmm0, x86::r9);
     switch (Call.Guard) {
         case TGuard::Trigonometric:
             // The bound above |x|: not so for a NaN either.
-            a.vandpd(x86::xmm2, x86::xmm0, Packed(kAbsoluteMask));
-            a.vmovsd(x86::xmm3, Scalar(kTrigonometricBound));
-            a.vucomisd(x86::xmm3, x86::xmm2);
+            FAsm.vandpd(x86::xmm2, x86::xmm0, Packed(kAbsoluteMask));
+            FAsm.vmovsd(x86::xmm3, Scalar(kTrigonometricBound));
+            FAsm.vucomisd(x86::xmm3, x86::xmm2);
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::Positive:
-            a.vxorpd(x86::xmm2, x86::xmm2, x86::xmm2);
-            a.vucomisd(x86::xmm0, x86::xmm2);
+            FAsm.vxorpd(x86::xmm2, x86::xmm2, x86::xmm2);
+            FAsm.vucomisd(x86::xmm0, x86::xmm2);
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::Exponential:
             // The argument above -infinity; the result is tested after the call.
-            a.vucomisd(x86::xmm0, Scalar(kMinusInfinity));
+            FAsm.vucomisd(x86::xmm0, Scalar(kMinusInfinity));
             FallBackIf(x86::CondCode::kBE, Index);
             break;
         case TGuard::None:
             break;
     }
-    if (options.FailTests) a.jmp(fallbacks[Index]);
+    if (FOptions.FailTests) FAsm.jmp(FFallbacks[Index]);
     CallLibrary(reinterpret_cast<const void*>(Call.Function));
     if (Call.Guard == TGuard::Exponential) {
         // Below infinity: equal or unordered falls back.
-        a.vucomisd(x86::xmm0, Scalar(kInfinity));
+        FAsm.vucomisd(x86::xmm0, Scalar(kInfinity));
         FallBackIf(x86::CondCode::kE, Index);
     }
     Store(Index);
@@ -295,27 +295,27 @@ void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
 
 // TRealPower: a finite positive base, an exponent with a fraction, a finite result.
 void TGenerator::EmitRealPower(std::size_t Index) {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     // A literal exponent with a fraction passes the exponent's tests once, here.
     const double exponent = *step.Arg2;
     const bool fractionLiteral =
         ConstantCell(step.Arg2) && std::isfinite(exponent) && exponent != std::trunc(exponent);
     EmitBinary(Index);
-    a.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
-    a.vucomisd(x86::xmm1, x86::xmm3);
+    FAsm.vxorpd(x86::xmm3, x86::xmm3, x86::xmm3);
+    FAsm.vucomisd(x86::xmm1, x86::xmm3);
     FallBackIf(x86::CondCode::kBE, Index);
-    a.vucomisd(x86::xmm1, Scalar(kInfinity));
+    FAsm.vucomisd(x86::xmm1, Scalar(kInfinity));
     FallBackIf(x86::CondCode::kAE, Index);
     if (!fractionLiteral) {
-        a.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
-        a.vucomisd(x86::xmm2, x86::xmm3);
+        FAsm.vroundsd(x86::xmm3, x86::xmm2, x86::xmm2, 3);  // toward zero
+        FAsm.vucomisd(x86::xmm2, x86::xmm3);
         // Equal (an integral exponent or an infinity) goes to the routine; so does a NaN,
         // whose library power would be a NaN that the routine's result test refuses.
         FallBackIf(x86::CondCode::kE, Index);
     }
-    if (options.FailTests) a.jmp(fallbacks[Index]);
-    a.vmovapd(x86::xmm0, x86::xmm1);
-    a.vmovapd(x86::xmm1, x86::xmm2);
+    if (FOptions.FailTests) FAsm.jmp(FFallbacks[Index]);
+    FAsm.vmovapd(x86::xmm0, x86::xmm1);
+    FAsm.vmovapd(x86::xmm1, x86::xmm2);
     CallLibrary(reinterpret_cast<const void*>(Pow));
     FiniteTest(Index);
     Store(Index);

@@ -44,72 +44,72 @@ namespace quenmar::detail::codegen {
 
 // Emits the code; returns the label of the entry that resumes at the step in rdi.
 Label TGenerator::Generate() {
-    base = block.Steps[0].Dest;
+    FBase = FBlock.Steps[0].Dest;
     ChooseSecondBase();
     MarkWrittenCells();
-    constants = a.newLabel();
-    table = a.newLabel();
-    for (std::size_t i = 0; i < block.Count; ++i) {
-        bodies.push_back(a.newLabel());
-        resumes.push_back(a.newLabel());
-        fallbacks.push_back(a.newLabel());
+    FConstants = FAsm.newLabel();
+    FTable = FAsm.newLabel();
+    for (std::size_t i = 0; i < FBlock.Count; ++i) {
+        FBodies.push_back(FAsm.newLabel());
+        FResumes.push_back(FAsm.newLabel());
+        FFallbacks.push_back(FAsm.newLabel());
     }
-    const Label dispatch = a.newLabel();
+    const Label dispatch = FAsm.newLabel();
     LoadBases();
     // The first entry runs the steps in runs, each run's tests checked at once.
-    for (std::size_t i = 0; i < block.Count;) {
+    for (std::size_t i = 0; i < FBlock.Count;) {
         if (!Batched(i)) {
             EmitStep(i++);
             continue;
         }
         i = EmitRuns(i);
     }
-    a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
-    a.ret();
+    FAsm.mov(x86::eax, static_cast<std::uint32_t>(FBlock.Count));
+    FAsm.ret();
 
     // The careful copy: each step tested on its own, where a failed run starts over and
     // where the code is re-entered after a step's own routine.
-    for (std::size_t i = 0; i < block.Count; ++i) {
-        a.bind(bodies[i]);
+    for (std::size_t i = 0; i < FBlock.Count; ++i) {
+        FAsm.bind(FBodies[i]);
         EmitStep(i);
     }
-    a.mov(x86::eax, static_cast<std::uint32_t>(block.Count));
-    a.ret();
+    FAsm.mov(x86::eax, static_cast<std::uint32_t>(FBlock.Count));
+    FAsm.ret();
 
-    a.bind(dispatch);
-    a.lea(x86::rax, x86::ptr(table));
-    a.mov(x86::rax, x86::ptr(x86::rax, x86::rdi, 3));
+    FAsm.bind(dispatch);
+    FAsm.lea(x86::rax, x86::ptr(FTable));
+    FAsm.mov(x86::rax, x86::ptr(x86::rax, x86::rdi, 3));
     LoadBases();
-    a.jmp(x86::rax);
-    for (std::size_t i = 0; i < block.Count; ++i) {
-        a.bind(fallbacks[i]);
-        a.mov(x86::eax, static_cast<std::uint32_t>(i));
-        a.ret();
+    FAsm.jmp(x86::rax);
+    for (std::size_t i = 0; i < FBlock.Count; ++i) {
+        FAsm.bind(FFallbacks[i]);
+        FAsm.mov(x86::eax, static_cast<std::uint32_t>(i));
+        FAsm.ret();
     }
     // Re-entry after a step ran its own routine: its result is in its cell.
-    for (std::size_t i = 1; i < block.Count; ++i) {
-        a.bind(resumes[i]);
-        a.vmovsd(x86::xmm0, Cell(block.Steps[i - 1].Dest, x86::r9));
-        a.jmp(bodies[i]);
+    for (std::size_t i = 1; i < FBlock.Count; ++i) {
+        FAsm.bind(FResumes[i]);
+        FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[i - 1].Dest, x86::r9));
+        FAsm.jmp(FBodies[i]);
     }
-    for (const TSumStub& stub : sumStubs) EmitSumStub(stub);
+    for (const TSumStub& stub : FSumStubs) EmitSumStub(stub);
     EmitSumErrorTests();
 
-    a.align(asmjit::AlignMode::kData, 16);
-    a.bind(constants);
-    for (std::uint64_t bits : kConstantBits) {
-        a.embedUInt64(bits);
-        a.embedUInt64(bits);
+    FAsm.align(asmjit::AlignMode::kData, 16);
+    FAsm.bind(FConstants);
+    for (const TConstantEntry& constant : kConstantTable) {
+        FAsm.embedUInt64(constant.Bits);
+        FAsm.embedUInt64(constant.Bits);
     }
-    a.bind(table);
-    for (std::size_t i = 0; i < block.Count; ++i) a.embedLabel(i ? resumes[i] : bodies[0]);
+    FAsm.bind(FTable);
+    for (std::size_t i = 0; i < FBlock.Count; ++i) FAsm.embedLabel(i ? FResumes[i] : FBodies[0]);
     return dispatch;
 }
 
 // Whether step Index has code inside a run: the operator steps, the powers on the x87 unit
 // and the functions without a call.
 bool TGenerator::Batched(std::size_t Index) const {
-    const TCalcStep& step = block.Steps[Index];
+    const TCalcStep& step = FBlock.Steps[Index];
     switch (step.Kind) {
         case skVariable:
         case skConstant:
@@ -139,24 +139,25 @@ bool TGenerator::Batched(std::size_t Index) const {
 // value is then fixed for the life of the code.
 bool TGenerator::ConstantCell(const double* Cell) const {
     const std::size_t index = OwnCellIndex(Cell);
-    return index < writtenCells.size() && !writtenCells[index];
+    return index < FWrittenCells.size() && !FWrittenCells[index];
 }
 
-// The index of one of the block's own cells from block.Cells, or CellRoom for any other cell.
+// The index of one of the block's own cells from FBlock.Cells, or CellRoom for any other cell.
 std::size_t TGenerator::OwnCellIndex(const double* Cell) const {
-    const double* cells = block.Cells.get();
-    if (!cells || Cell < cells || Cell >= cells + block.CellRoom) return block.CellRoom;
+    const double* cells = FBlock.Cells.get();
+    if (!cells || Cell < cells || Cell >= cells + FBlock.CellRoom) return FBlock.CellRoom;
     return static_cast<std::size_t>(Cell - cells);
 }
 
 // Marks the block's own cells that a step writes, once, so that asking for a literal's cell
 // costs no scan of the steps.
 void TGenerator::MarkWrittenCells() {
-    if (!block.Cells) return;
-    writtenCells.assign(block.CellRoom, false);
-    for (std::size_t i = 0; i < block.Count; ++i) {
-        const std::size_t index = OwnCellIndex(block.Steps[i].Dest);
-        if (block.Steps[i].Kind > skConstant && index < block.CellRoom) writtenCells[index] = true;
+    if (!FBlock.Cells) return;
+    FWrittenCells.assign(FBlock.CellRoom, false);
+    for (std::size_t i = 0; i < FBlock.Count; ++i) {
+        const std::size_t index = OwnCellIndex(FBlock.Steps[i].Dest);
+        if (FBlock.Steps[i].Kind > skConstant && index < FBlock.CellRoom)
+            FWrittenCells[index] = true;
     }
 }
 
@@ -181,11 +182,11 @@ bool TGenerator::Near(const double* Cell, const double* Base) {
 
 // The first cell of the block out of r8's reach, if any.
 void TGenerator::ChooseSecondBase() {
-    for (std::size_t i = 0; i < block.Count && !secondBase; ++i) {
-        const TCalcStep& step = block.Steps[i];
+    for (std::size_t i = 0; i < FBlock.Count && !FSecondBase; ++i) {
+        const TCalcStep& step = FBlock.Steps[i];
         for (const double* cell : {step.Dest, step.Arg1, step.Arg2})
-            if (cell && !Near(cell, base)) {
-                secondBase = cell;
+            if (cell && !Near(cell, FBase)) {
+                FSecondBase = cell;
                 break;
             }
     }
@@ -193,19 +194,19 @@ void TGenerator::ChooseSecondBase() {
 
 // r8 and rsi: at every entry, and again after a library call.
 void TGenerator::LoadBases() {
-    a.mov(x86::r8, reinterpret_cast<std::uint64_t>(base));
-    if (secondBase) a.mov(x86::rsi, reinterpret_cast<std::uint64_t>(secondBase));
-    if (bitFields) a.mov(x86::edi, 52 | (11 << 8));
+    FAsm.mov(x86::r8, reinterpret_cast<std::uint64_t>(FBase));
+    if (FSecondBase) FAsm.mov(x86::rsi, reinterpret_cast<std::uint64_t>(FSecondBase));
+    if (FBitFields) FAsm.mov(x86::edi, 52 | (11 << 8));
 }
 
 // A cell's operand: relative to r8 or rsi when near enough, else through Scratch.
 x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
-    for (const auto& [from, reg] : {std::pair{base, x86::r8}, std::pair{secondBase, x86::rsi}})
+    for (const auto& [from, reg] : {std::pair{FBase, x86::r8}, std::pair{FSecondBase, x86::rsi}})
         if (Near(Cell, from))
             return x86::qword_ptr(reg,
                                   static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(Cell) -
                                                             reinterpret_cast<std::intptr_t>(from)));
-    a.mov(Scratch, reinterpret_cast<std::uint64_t>(Cell));
+    FAsm.mov(Scratch, reinterpret_cast<std::uint64_t>(Cell));
     return x86::qword_ptr(Scratch);
 }
 
@@ -213,24 +214,24 @@ x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
 // holds on entry to every step.
 void TGenerator::Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
                       const x86::Gp& Scratch) {
-    const bool inXmm0 = Index > 0 && Operand == block.Steps[Index - 1].Dest;
+    const bool inXmm0 = Index > 0 && Operand == FBlock.Steps[Index - 1].Dest;
     if (!inXmm0)
-        a.vmovsd(Target, Cell(Operand, Scratch));
+        FAsm.vmovsd(Target, Cell(Operand, Scratch));
     else if (Target != x86::xmm0)
-        a.vmovapd(Target, x86::xmm0);
+        FAsm.vmovapd(Target, x86::xmm0);
 }
 
 // Leaves for the step's own routine when the condition holds (always when tests are to fail).
 void TGenerator::FallBackIf(asmjit::x86::CondCode Condition, std::size_t Index) {
-    if (options.FailTests)
-        a.jmp(fallbacks[Index]);
+    if (FOptions.FailTests)
+        FAsm.jmp(FFallbacks[Index]);
     else
-        a.j(Condition, fallbacks[Index]);
+        FAsm.j(Condition, FFallbacks[Index]);
 }
 
 void TGenerator::HandBack(std::size_t Index) {
-    a.mov(x86::eax, static_cast<std::uint32_t>(Index));
-    a.ret();
+    FAsm.mov(x86::eax, static_cast<std::uint32_t>(Index));
+    FAsm.ret();
 }
 
 }  // namespace quenmar::detail::codegen

@@ -20,7 +20,8 @@ std::string UpperCaseAscii(std::string_view Text) {
     return upper;
 }
 
-bool CaseInsensitiveLess::operator()(std::string_view Left, std::string_view Right) const noexcept {
+bool TCaseInsensitiveLess::operator()(std::string_view Left,
+                                      std::string_view Right) const noexcept {
     return std::lexicographical_compare(Left.begin(), Left.end(), Right.begin(), Right.end(),
                                         [](char l, char r) { return UpperByte(l) < UpperByte(r); });
 }

@@ -22,7 +22,7 @@ namespace quenmar {
 std::string UpperCaseAscii(std::string_view Text);
 
 // Orders names as their upper-cased bytes, compared unsigned, so lookups ignore the case of a to z.
-struct CaseInsensitiveLess {
+struct TCaseInsensitiveLess {
     using is_transparent = void;
     // True when Left sorts before Right with a to z read as A to Z.
     bool operator()(std::string_view Left, std::string_view Right) const noexcept;
@@ -76,7 +76,7 @@ enum class TDuplicates { Ignore, Error };
 template <typename TValue>
 class TNameTable {
 public:
-    using TMap = std::map<std::string, TValue, CaseInsensitiveLess>;
+    using TMap = std::map<std::string, TValue, TCaseInsensitiveLess>;
     using TEntry = typename TMap::value_type;
 
     // An empty table that ignores or refuses a second entry of a name. Raises only

@@ -108,11 +108,11 @@ void StepDivide(PCalcStep Step) {
 namespace {
 
 // The two integer operands of MOD and DIV, the left one converted first.
-struct IntOperands {
-    std::int32_t a, b;
+struct TIntOperands {
+    std::int32_t Left, Right;
 };
 
-IntOperands TruncOperands(PCalcStep Step) {
+TIntOperands TruncOperands(PCalcStep Step) {
     const std::int32_t a = detail::TruncToInt32(*Step->Arg1);
     const std::int32_t b = detail::TruncToInt32(*Step->Arg2);
     if (b == 0) detail::RaiseDivByZero();

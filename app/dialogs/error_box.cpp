@@ -1,4 +1,4 @@
-#include "error_box.h"
+#include "dialogs/error_box.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
-#include "application_title.h"
+#include "dialogs/application_title.h"
 #include "quenmar/worksheet/error_display.h"
 
 namespace quenmar {

@@ -1,4 +1,4 @@
-#include "application_windows.h"
+#include "window/application_windows.h"
 
 namespace quenmar {
 

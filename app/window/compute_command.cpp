@@ -3,9 +3,9 @@
 #include <QTextCursor>
 #include <vector>
 
-#include "editor_text.h"
-#include "latin1_text.h"
-#include "main_window.h"
+#include "files/editor_text.h"
+#include "files/latin1_text.h"
+#include "window/main_window.h"
 #include "quenmar/decimal_separator.h"
 #include "quenmar/worksheet/compute.h"
 

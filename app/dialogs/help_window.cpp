@@ -1,11 +1,11 @@
-#include "help_window.h"
+#include "dialogs/help_window.h"
 
 #include <QListWidget>
 #include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "fonts.h"
+#include "painting/fonts.h"
 
 namespace quenmar {
 

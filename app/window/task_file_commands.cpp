@@ -9,13 +9,13 @@
 #include <QPlainTextEdit>
 #include <QSettings>
 
-#include "editor_text.h"
-#include "latin1_text.h"
-#include "main_window.h"
+#include "files/editor_text.h"
+#include "files/latin1_text.h"
+#include "window/main_window.h"
 #include "quenmar/worksheet/filled_text.h"
 #include "quenmar/worksheet/task_file_format.h"
 #include "quenmar/worksheet/task_file_io.h"
-#include "settings_keys.h"
+#include "window/settings_keys.h"
 
 namespace quenmar {
 

@@ -1,7 +1,7 @@
 // The Plot command: the caret's line, or the selected lines, in the plot window.
 #include <QPlainTextEdit>
 
-#include "main_window.h"
+#include "window/main_window.h"
 #include "plot/plot_lines.h"
 #include "plot/plot_window.h"
 #include "quenmar/exceptions.h"

@@ -11,9 +11,9 @@
 #include <QTextBlock>
 
 #include "editor/results_column_view.h"
-#include "main_window.h"
+#include "window/main_window.h"
 #include "quenmar/worksheet/results_column.h"
-#include "settings_keys.h"
+#include "window/settings_keys.h"
 
 namespace quenmar {
 

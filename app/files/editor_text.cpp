@@ -1,4 +1,4 @@
-#include "editor_text.h"
+#include "files/editor_text.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>

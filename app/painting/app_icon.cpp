@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "painting/app_icon.h"
 
 #include <QPainter>
 #include <QPolygon>

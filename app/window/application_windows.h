@@ -1,8 +1,8 @@
 #pragma once
 
-#include "about_box.h"
-#include "help_window.h"
-#include "main_window.h"
+#include "dialogs/about_box.h"
+#include "dialogs/help_window.h"
+#include "window/main_window.h"
 
 namespace quenmar {
 

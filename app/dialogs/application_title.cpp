@@ -1,4 +1,4 @@
-#include "application_title.h"
+#include "dialogs/application_title.h"
 
 namespace quenmar {
 

@@ -1,4 +1,4 @@
-#include "modal_dialog_restorer.h"
+#include "dialogs/modal_dialog_restorer.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "latin1_text.h"
+#include "files/latin1_text.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "painting.h"
+#include "painting/painting.h"
 
 namespace quenmar {
 

@@ -1,9 +1,9 @@
-#include "banner.h"
+#include "painting/banner.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "painting.h"
+#include "painting/painting.h"
 
 namespace quenmar {
 

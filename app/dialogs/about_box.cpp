@@ -1,4 +1,4 @@
-#include "about_box.h"
+#include "dialogs/about_box.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app_icon.h"
+#include "painting/app_icon.h"
 #include "quenmar/block_read.h"
 
 namespace quenmar {

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "window/main_window.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,15 +28,16 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "about_box.h"
-#include "banner.h"
-#include "editor_text.h"
-#include "error_box.h"
-#include "help_window.h"
-#include "latin1_text.h"
-#include "modal_dialog_restorer.h"
+#include "dialogs/about_box.h"
+#include "painting/banner.h"
+#include "files/editor_text.h"
+#include "dialogs/error_box.h"
+#include "painting/fonts.h"
+#include "dialogs/help_window.h"
+#include "files/latin1_text.h"
+#include "dialogs/modal_dialog_restorer.h"
 #include "quenmar/decimal_separator.h"
-#include "settings_keys.h"
+#include "window/settings_keys.h"
 
 namespace quenmar {
 
