@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -38,6 +39,14 @@ QUENMAR_PARSER_ERROR(EParserInternalError, "TParser internal error")
 QUENMAR_PARSER_ERROR(EBadName, "")
 
 #undef QUENMAR_PARSER_ERROR
+
+// A text longer than the maximum its parser's limits allow (TCompileLimits::MaxTextLength).
+class ETextTooLong : public EMathParserError {
+public:
+    explicit ETextTooLong(std::size_t MaxLength)
+        : EMathParserError("Expression is longer than " + std::to_string(MaxLength) +
+                           " characters") {}
+};
 
 // Floating-point faults: invalid operation, division by zero, overflow.
 class EMathError : public Exception {

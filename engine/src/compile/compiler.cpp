@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "compile/step_block_compiler.h"
 #include "compile/step_table.h"
+#include "functions/function_table.h"
 #include "quenmar/exceptions.h"
 #include "recognise/recogniser.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 using detail::TRecogniser;
 using detail::TStepTable;
+using detail::TUserFunctionIds;
 
 // Keeps the positions of a text within what the recogniser's keys can hold.
 constexpr std::size_t kLongestText = (std::size_t{1} << 29) - 1;
@@ -24,15 +27,16 @@ constexpr std::size_t kLongestText = (std::size_t{1} << 29) - 1;
 constexpr std::string_view kUnwritten = " ";
 
 // One term of the tree the walk expands; texts are pieces of the prepared expression. Made
-// whole by TTermWalk::Place.
+// whole by TTermWalk::Place. In place of the slot of the step its value goes to, a term holds
+// that step itself (Target): the step table then needs no cell per level and slot.
 struct TermRecord {
     std::string_view TermText;
     std::string_view Operand1Text;
     std::string_view Operand2Text;
     TStepKind TermKind;
     std::int32_t Level;
-    std::int32_t Slot;
     std::int32_t Side;
+    PCalcStep Target;
     TermRecord* FirstChild;
     TermRecord* SecondChild;
     TermRecord* Parent;
@@ -72,13 +76,19 @@ std::string SyntaxErrorMessage(const TermRecord& Term) {
 
 class TTermWalk {
 public:
-    TTermWalk(TRecogniser& Recogniser, TStepTable& Table)
-        : FRecogniser(Recogniser), FTable(Table) {}
+    // Records holds room for the root and the two operands of one term on each level a term of
+    // the text can reach.
+    TTermWalk(TRecogniser& Recogniser, TStepTable& Table, const TUserFunctionIds* UserFunctions,
+              std::vector<TermRecord>& Records)
+        : FRecogniser(Recogniser), FTable(Table), FUserFunctions(UserFunctions) {
+        Records.resize(2 * static_cast<std::size_t>(Table.DeepestPossible()) + 1);
+        FRecords = Records.data();
+    }
 
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
     void Run(std::string_view RootText) {
-        TermRecord& root = Place(0, RootText, 0, 1, 1, nullptr);
+        TermRecord& root = Place(0, RootText, 0, 1, FTable.Anchor(), nullptr);
         FRecordCount = 1;
         TermRecord* current = &root;
         for (;;) {
@@ -112,26 +122,28 @@ private:
     // The records form a stack: when a term is finished, every record made after it belongs to
     // its subtree, which is done with.
     TermRecord& NewChild(TermRecord& Parent, std::string_view Text, std::int32_t Level,
-                         std::int32_t Slot, std::int32_t Side) {
-        return Place(FRecordCount++, Text, Level, Slot, Side, &Parent);
+                         std::int32_t Side, PCalcStep Target) {
+        return Place(FRecordCount++, Text, Level, Side, Target, &Parent);
     }
     TermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
-                      std::int32_t Slot, std::int32_t Side, TermRecord* Parent) {
-        return *std::construct_at(&FRecords[Index].Record,
-                                  TermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
-                                             Side, nullptr, nullptr, Parent});
+                      std::int32_t Side, PCalcStep Target, TermRecord* Parent) {
+        return FRecords[Index] = TermRecord{Text,   kUnwritten, kUnwritten, skVariable, Level,
+                                            Side,   Target,     nullptr,    nullptr,    Parent};
     }
     void DropChildren(TermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
-        FRecordCount =
-            static_cast<std::size_t>(reinterpret_cast<TRecordSlot*>(&Term) - FRecords) + 1;
+        FRecordCount = static_cast<std::size_t>(&Term - FRecords) + 1;
+    }
+    // Makes Cell the Arg1 (Side 1) or Arg2 (Side 2) of the step Term's value goes to.
+    static void Feed(const TermRecord& Term, double* Cell) {
+        (Term.Side == 1 ? Term.Target->Arg1 : Term.Target->Arg2) = Cell;
     }
 
     void Classify(TermRecord& Term) {
         const std::string_view text = Term.TermText;
         if (double* cell = FRecogniser.FindVariable(text)) {
             Term.TermKind = skVariable;
-            FTable.Feed(Term.Level, Term.Slot, Term.Side, cell);
+            Feed(Term, cell);
             return;
         }
         // A term the linear pass read as an operation is no literal (row N comes first in a whole
@@ -143,7 +155,7 @@ private:
         double value;
         if (FRecogniser.ReadNumber(text, value)) {
             Term.TermKind = skConstant;
-            FTable.Feed(Term.Level, Term.Slot, Term.Side, FTable.NewCell(value));
+            Feed(Term, FTable.NewCell(value));
             return;
         }
         if (FRecogniser.RecogniseNegation(text, Term.Operand1Text)) {
@@ -184,45 +196,45 @@ private:
 
     void VisitFirst(TermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        if (level > TStepTable::MaxNestingLevel) throw ETooManyNestings();
-        FTable.DeepestLevel = std::max(FTable.DeepestLevel, level);
-        const std::int32_t slot = FTable.SlotCount[level] + 1;
-        if (slot > TStepTable::MaxStepsPerLevel) throw EExpressionTooComplex();
-
-        Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
+        FTable.NextSlot(level);
 
         TStepProc routine = nullptr;
+        std::string_view name;
         if (Term.TermKind == skFunction1 || Term.TermKind == skFunction2) {
-            const std::string_view name = Term.TermText.substr(0, Term.TermText.find('('));
+            name = Term.TermText.substr(0, Term.TermText.find('('));
             routine = Term.TermKind == skFunction1 ? FRecogniser.FindFunction1(name)
                                                    : FRecogniser.FindFunction2(name);
         }
-        PCalcStep step = FTable.File(level, slot, Term.TermKind, routine);
+        PCalcStep step = FTable.File(level, Term.TermKind, routine);
+        if (routine) step->Function = FunctionId(name, routine);
         step->Dest = FTable.NewCell(0.0);
-        FTable.Feed(Term.Level, Term.Slot, Term.Side, step->Dest);
-        if (!TakesTwoOperands(Term.TermKind)) ++FTable.SlotCount[level];
+        Feed(Term, step->Dest);
+        Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, 1, step);
+        if (!TakesTwoOperands(Term.TermKind)) FTable.Take(level);
     }
 
     void VisitSecond(TermRecord& Term) {
         if (!TakesTwoOperands(Term.TermKind)) throw EParserInternalError();
         const std::int32_t level = Term.Level + 1;
         // Nothing was filed on this level while the first operand was expanded, so both
-        // operands feed the one step.
-        Term.SecondChild =
-            &NewChild(Term, Term.Operand2Text, level, FTable.SlotCount[level] + 1, 2);
-        ++FTable.SlotCount[level];
+        // operands feed the one step, the first operand's target.
+        Term.SecondChild = &NewChild(Term, Term.Operand2Text, level, 2, Term.FirstChild->Target);
+        FTable.Take(level);
+    }
+
+    // The identity a call of Name, found with Routine, carries: a standard function's row, else
+    // the number of a function the parser added, else none.
+    std::uint32_t FunctionId(std::string_view Name, TStepProc Routine) const {
+        if (const detail::TFunctionId id = detail::StandardFunctionId(Name, Routine)) return id;
+        const std::uint32_t* added = FUserFunctions ? FUserFunctions->FindUpper(Name) : nullptr;
+        return added ? *added : detail::fnNone;
     }
 
     TRecogniser& FRecogniser;
     TStepTable& FTable;
-    // The root, and on each of the at most 20 levels below it the two operands of one term.
-    // Left unmade until a record is placed: making them all up front costs a short line more
-    // than its whole walk.
-    union TRecordSlot {
-        TRecordSlot() {}
-        TermRecord Record;
-    };
-    TRecordSlot FRecords[2 * TStepTable::MaxNestingLevel + 1];
+    const TUserFunctionIds* FUserFunctions;
+    // The root, and on each level below it the two operands of one term.
+    TermRecord* FRecords;
     std::size_t FRecordCount = 0;
 };
 
@@ -246,6 +258,8 @@ public:
         if (FKept->Text.size() > kLongestKept) {
             FKept->Recogniser.reset();
             FKept->Text = std::string();
+            FKept->Store = {};
+            FKept->Records = {};
         }
         FKept->Busy = false;
     }
@@ -254,6 +268,7 @@ public:
 
     std::string& Text() { return FKept->Text; }
     detail::TStepStore& Store() { return FKept->Store; }
+    std::vector<TermRecord>& Records() { return FKept->Records; }
     TRecogniser::TMemory* Recogniser() {
         if (!FKept->Recogniser) FKept->Recogniser = std::make_unique<TRecogniser::TMemory>();
         return FKept->Recogniser.get();
@@ -265,6 +280,7 @@ private:
     struct TThreadMemory {
         std::string Text;
         detail::TStepStore Store;
+        std::vector<TermRecord> Records;
         std::unique_ptr<TRecogniser::TMemory> Recogniser;
         bool Busy = false;
     };
@@ -279,7 +295,8 @@ private:
 // Prepares Text (upper case, without its outer blanks), checks it, and files its steps in Table.
 void CompileInto(const std::string& Text, const TVariableTable& Variables,
                  const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                 bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
+                 bool PascalNumberformat, const detail::TCompileSettings& Settings,
+                 TKeptMemory& Memory, TStepTable& Table) {
     // The outer blanks are cut, then the rest is copied upper case in one sweep that also finds
     // an inner blank and sums the brackets as BracketsBalance does ("(" +1, ")" -1).
     std::size_t first = 0, end = Text.size();
@@ -308,7 +325,7 @@ void CompileInto(const std::string& Text, const TVariableTable& Variables,
     while (root.size() >= 2 && root.front() == '(' && root.back() == ')' &&
            recogniser.RecogniseBracketed(root, inner))
         root = inner;
-    TTermWalk(recogniser, Table).Run(root);
+    TTermWalk(recogniser, Table, Settings.UserFunctions, Memory.Records()).Run(root);
 }
 
 }  // namespace
@@ -317,10 +334,14 @@ namespace detail {
 
 TStepBlock CompileStepBlock(const std::string& Text, const TVariableTable& Variables,
                             const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                            bool PascalNumberformat, TStepBlock Spare) {
+                            bool PascalNumberformat, const TCompileSettings& Settings,
+                            TStepBlock Spare) {
+    if (Text.size() > Settings.Limits.MaxTextLength)
+        throw ETextTooLong(Settings.Limits.MaxTextLength);
     TKeptMemory memory;
-    TStepTable table(memory.Store());
-    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, memory, table);
+    TStepTable table(memory.Store(), Settings.Limits, Text.size());
+    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Settings, memory,
+                table);
     return BlockOfSteps(table.Link(), table.Cells(), table.CellCount(), std::move(Spare));
 }
 
@@ -331,8 +352,10 @@ void BuildStepList(const std::string& Text, const TVariableTable& Variables,
                    bool PascalNumberformat, PCalcStep& Steps) {
     Steps = nullptr;
     TKeptMemory memory;
-    TStepTable table(memory.Store());
-    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, memory, table);
+    const detail::TCompileSettings settings;
+    TStepTable table(memory.Store(), settings.Limits, Text.size());
+    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, settings, memory,
+                table);
 
     // A list of its own, every step and cell on the heap, as ReleaseStepList frees it.
     const double* cells = table.Cells();

@@ -1,27 +1,64 @@
 #include "compile/step_table.h"
 
+#include <algorithm>
+
 #include "quenmar/exceptions.h"
 
 namespace quenmar::detail {
 
+namespace {
+
+// The most the default limits let a compile make: 20 levels of 50 steps and the anchor, and
+// three cells a step. Reserved once per thread, so a short line allocates nothing.
+constexpr std::size_t kDefaultSteps = 20 * 50 + 1;
+
+}  // namespace
+
 TStepStore::TStepStore() {
-    Steps.reserve(TStepTable::MaxSteps);
-    Cells.reserve(TStepTable::MaxCells);
+    Steps.reserve(kDefaultSteps);
+    Levels.reserve(kDefaultSteps);
+    Cells.reserve(3 * kDefaultSteps);
+    Order.reserve(kDefaultSteps);
 }
 
-TStepTable::TStepTable(TStepStore& Store) : FStore(Store) {
+TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::size_t TextLength)
+    : FStore(Store), FLimits(Limits) {
+    const auto limitSteps = static_cast<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0)) *
+                                static_cast<std::uint64_t>(std::max(Limits.MaxStepsPerLevel, 0)) +
+                            1;
+    const std::uint64_t steps = std::min<std::uint64_t>(limitSteps, TextLength + 1);
+    const std::uint64_t cells = std::min<std::uint64_t>(3 * steps, 2 * std::uint64_t{TextLength} + 2);
+    FDeepestPossible = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0), TextLength));
     FStore.Steps.clear();
+    FStore.Levels.clear();
     FStore.Cells.clear();
-    File(0, 1, skVariable, nullptr);
+    FStore.Steps.reserve(steps);
+    FStore.Levels.reserve(steps);
+    FStore.Cells.reserve(cells);
+    FStore.SlotCount.assign(static_cast<std::size_t>(FDeepestPossible) + 1, 0);
+    FStore.SlotCount[0] = 1;
+    FStore.Steps.emplace_back();
+    FStore.Levels.push_back(0);
 }
 
-PCalcStep TStepTable::File(std::int32_t Level, std::int32_t Slot, TStepKind Kind, TStepProc Proc) {
-    // The limits keep the store within its reserve; growing it would move what steps point at.
+std::int32_t TStepTable::NextSlot(std::int32_t Level) {
+    if (Level > FLimits.MaxNestingLevel) throw ETooManyNestings();
+    // A level no term of this text can reach would mean the walk is corrupt.
+    if (Level > FDeepestPossible) throw EParserInternalError();
+    FDeepestLevel = std::max(FDeepestLevel, Level);
+    const std::int32_t slot = FStore.SlotCount[Level] + 1;
+    if (slot > FLimits.MaxStepsPerLevel) throw EExpressionTooComplex();
+    return slot;
+}
+
+PCalcStep TStepTable::File(std::int32_t Level, TStepKind Kind, TStepProc Proc) {
+    // The reserve follows from the text; growing would move what steps point at.
     if (FStore.Steps.size() == FStore.Steps.capacity()) throw EParserInternalError();
     PCalcStep step = &FStore.Steps.emplace_back();
+    FStore.Levels.push_back(Level);
     step->Kind = Kind;
     step->Proc = Proc;
-    FStepTable[Level][Slot] = step;
     return step;
 }
 
@@ -30,27 +67,28 @@ double* TStepTable::NewCell(double Value) {
     return &FStore.Cells.emplace_back(Value);
 }
 
-void TStepTable::Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, double* Cell) {
-    PCalcStep step = At(Level, Slot);
-    (Side == 1 ? step->Arg1 : step->Arg2) = Cell;
-}
-
 PCalcStep TStepTable::Link() {
-    PCalcStep anchor = FStepTable[0][1];
-    if (DeepestLevel == 0) {
+    PCalcStep anchor = Anchor();
+    if (FDeepestLevel == 0) {
         anchor->Dest = anchor->Arg1;
         return anchor;
     }
-    // The anchor's Arg1 is the root operation's result cell, which that step keeps.
-    PCalcStep first = nullptr, last = nullptr;
-    for (std::int32_t level = DeepestLevel; level >= 1; --level) {
-        for (std::int32_t slot = 1; slot <= SlotCount[level]; ++slot) {
-            PCalcStep step = FStepTable[level][slot];
-            (last ? last->Next : first) = step;
-            last = step;
-        }
+    // The anchor's Arg1 is the root operation's result cell, which that step keeps. The steps
+    // are sorted by level, deepest first, keeping their filing order on each level: on a level
+    // the slots were given in the order the steps were filed.
+    std::vector<std::int32_t>& start = FStore.SlotCount;
+    std::int32_t position = 0;
+    for (std::int32_t level = FDeepestLevel; level >= 1; --level) {
+        const std::int32_t count = start[level];
+        start[level] = position;
+        position += count;
     }
-    return first;
+    std::vector<PCalcStep>& order = FStore.Order;
+    order.resize(static_cast<std::size_t>(position));
+    for (std::size_t i = 1; i < FStore.Steps.size(); ++i)
+        order[static_cast<std::size_t>(start[FStore.Levels[i]]++)] = &FStore.Steps[i];
+    for (std::size_t i = 1; i < order.size(); ++i) order[i - 1]->Next = order[i];
+    return order.front();
 }
 
 }  // namespace quenmar::detail

@@ -10,12 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "evaluate/evaluation_operations.h"
 #include "machine_code/machine_code.h"
+#include "functions/function_table.h"
 #include "functions/functions_routines.h"
+#include "functions/user_functions.h"
 
 namespace quenmar::detail::codegen {
 
@@ -49,7 +52,7 @@ constexpr std::uint64_t PowerThresholdBits(int N) {
     return (53ull << 52) + (static_cast<std::uint64_t>(N - 1) << 43) + (1ull << 41);
 }
 
-inline constexpr std::uint64_t kConstantBits[kConstantCount] = {
+inline constexpr std::uint64_t kConstantBits[] = {
     kMagnitudeMask,
     ~kMagnitudeMask,
     kMagnitudeMask & ~kSignificandMask,
@@ -72,6 +75,13 @@ inline constexpr std::uint64_t kConstantBits[kConstantCount] = {
     PowerThresholdBits(7),
     PowerThresholdBits(8),
 };
+// One value per constant, in the enum's order: a missing one would read as zero.
+static_assert(std::size(kConstantBits) == kConstantCount);
+
+// The predicates of vcmpsd that MAX and MIN choose by: a >= b and a < b, both false on a NaN
+// (the ordered, signalling forms GE_OS and LT_OS).
+inline constexpr int kGreaterOrEqual = 13;
+inline constexpr int kLess = 1;
 
 // A run of steps has at most this many results, each kept in its own register until the run's
 // tests have all passed (xmm5 to xmm14).
@@ -233,6 +243,9 @@ private:
     void CallLibrary(const void* Function);
     void EmitLibraryCall(std::size_t Index, const TLibraryCall& Call);
     void EmitRealPower(std::size_t Index);
+    // A call of a pure function a parser added, straight to its callable; a result that is not
+    // finite goes to the step's routine, which calls it again under the fault policy.
+    bool EmitPureCall(std::size_t Index);
 
     // Powers (machine_code_powers.cpp).
     void ExtendedPower(const x86::Mem& Base, int N);

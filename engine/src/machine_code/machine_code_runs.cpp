@@ -198,7 +198,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
         }
         case skFunction1: {
             const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
-            if (step.Proc == StepAbs) {
+            if (step.Function == fnAbs) {
                 a.vandpd(r, first, Packed(kAbsoluteMask));
                 break;
             }
@@ -212,7 +212,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
         case skFunction2: {
             const x86::Xmm first = Operand(step.Arg1, x86::xmm1, x86::r9);
             const x86::Xmm second = Operand(step.Arg2, x86::xmm2, x86::r10);
-            a.vcmpsd(x86::xmm3, first, second, step.Proc == StepMax ? 13 : 1);
+            a.vcmpsd(x86::xmm3, first, second, step.Function == fnMax ? kGreaterOrEqual : kLess);
             a.vblendvpd(r, second, first, x86::xmm3);
             break;
         }
