@@ -18,7 +18,7 @@ class TCustomParser;
 
 namespace detail {
 // The component's private parts, complete only inside the engine: the three name tables with
-// the functions the parser added, and the compiled block behind its head.
+// the functions the parser added and the compile limits, and the compiled block behind its head.
 struct TParserTables;
 struct TParserTablesDelete {
     void operator()(TParserTables* Tables) const noexcept;
@@ -87,7 +87,7 @@ public:
     TParserExceptionEvent OnParserError;
 
     // The limits of the next compiles (TCompileLimits() at construction: the worksheet's).
-    const TCompileLimits& Limits() const noexcept { return FLimits; }
+    const TCompileLimits& Limits() const noexcept;
     // Sets those limits; a raised nesting or per-level limit fails with the same messages when a
     // text passes it. Raises std::invalid_argument for a nesting or per-level limit below 1.
     // Takes effect at the next compile.
@@ -135,7 +135,6 @@ protected:
     std::string FExpression;
     bool FPascalNumberformat = true;
     TMachineCodeUse FMachineCodeUse = DefaultMachineCodeUse();
-    TCompileLimits FLimits;
     // The tables live in FTables; the three fields name them.
     std::unique_ptr<detail::TParserTables, detail::TParserTablesDelete> FTables;
     TVariableTable& FVariables;

@@ -22,6 +22,7 @@ struct TParserTables {
     // The functions the parser added, by name, to their identities in the process-wide store,
     // which they leave with the parser.
     TUserFunctionIds UserFunctions{TDuplicates::Error};
+    TCompileLimits Limits;
     ~TParserTables() {
         for (const auto& [name, id] : UserFunctions.AddedEntries()) ReleaseUserFunction(id);
     }
@@ -68,7 +69,7 @@ void TCustomParser::CompileExpression(const std::string& Text) {
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        detail::TCompileSettings settings{FLimits, nullptr};
+        detail::TCompileSettings settings{FTables->Limits, nullptr};
         if (FTables->UserFunctions.Count() > 0) settings.UserFunctions = &FTables->UserFunctions;
         BlockOf(*FStepBlock) =
             detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
@@ -90,8 +91,10 @@ void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
 void TCustomParser::SetLimits(const TCompileLimits& Limits) {
     if (Limits.MaxNestingLevel < 1 || Limits.MaxStepsPerLevel < 1)
         throw std::invalid_argument("compile limits below 1");
-    FLimits = Limits;
+    FTables->Limits = Limits;
 }
+
+const TCompileLimits& TCustomParser::Limits() const noexcept { return FTables->Limits; }
 
 void TCustomParser::AddFunction1(const std::string& Name, TUserFunction1 Function,
                                  TFunctionKind Kind) {
