@@ -57,7 +57,9 @@ const std::string kLongName = "V" + std::string(9999, 'A');
 void Compile(benchmark::State& State, const std::string& Text) {
     TParser parser;
     parser.AssignVariable(kLongName, 1);
-    parser.AssignVariable("MODE", 1);  // a name holding an operator word
+    parser.AssignVariable("MODE", 1);  // names holding an operator word
+    parser.AssignVariable("DIVE", 1);
+    parser.AssignVariable("AMOD", 1);
     std::string outcome = "compiles";
     parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
         outcome = Error.Message.substr(0, Error.Message.find('\r'));
@@ -182,3 +184,62 @@ BENCHMARK_CAPTURE(Compile, mb_bracketed_overflow_after_unknown,
                   "Z+(1E400)" + Repeat("-1", kMegabyte / 2))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The shapes of issue-sized lines that once grew faster than the line, each at 10 KB, 100 KB and
+// 1 MB: names beginning or ending with DIV or MOD, brackets nested around a literal that raises,
+// and lines linear already whose constant mattered at a megabyte.
+std::string Joined(const std::string& Piece, const std::string& Between, std::size_t Length) {
+    std::string text = Piece;
+    while (text.size() + Between.size() + Piece.size() <= Length) text += Between + Piece;
+    return text;
+}
+
+const struct {
+    const char* Name;
+    std::string (*Make)(std::size_t Length);
+} kGrowthShapes[] = {
+    {"mode_sums", [](std::size_t L) { return Joined("(MODE+1)", "+", L); }},
+    {"dive_sums", [](std::size_t L) { return Joined("(DIVE+1)", "+", L); }},
+    {"amod_chain", [](std::size_t L) { return Repeat("AMOD", L / 4) + "A"; }},
+    {"brackets_overflow_sums", [](std::size_t L) { return Nested("(", "1E400", "+1)", L); }},
+    {"products_differences_overflow",
+     [](std::size_t L) { return Nested("X*(Y-(", "2E308", "))", L); }},
+    {"brackets_wide_exponent_sums", [](std::size_t L) { return Nested("(", "X^1E10", "+1)", L); }},
+    {"empty_brackets", [](std::size_t L) { return Nested("(", "", ")", L); }},
+    {"calls_overflow", [](std::size_t L) { return Nested("SIN(", "1E400", ")", L); }},
+    {"overflow_plus_ones", [](std::size_t L) { return "1E400" + Repeat("+1", L / 2); }},
+    {"one_plus_brackets_overflow",
+     [](std::size_t L) { return "1+" + Nested("(", "1E400", ")", L); }},
+    {"wide_literal_names", [](std::size_t L) { return Repeat("2E308X", L / 6); }},
+    {"xdivy_run", [](std::size_t L) { return Repeat("XDIVY", L / 5) + "X"; }},
+};
+
+// A worksheet of Count lines "NAMEk=k": each line's number compiled, then its name assigned, as
+// the Compute command does; names holding MOD should cost what other names cost.
+void WorksheetOfNames(benchmark::State& State, const std::string& Prefix, int Count) {
+    for (auto _ : State) {
+        TParser parser;
+        for (int k = 1; k <= Count; ++k) {
+            parser.SetExpression(std::to_string(k));
+            parser.AssignVariable(Prefix + std::to_string(k), static_cast<double>(parser.Value()));
+        }
+    }
+}
+
+[[maybe_unused]] const bool kGrowthRegistered = [] {
+    for (const auto& shape : kGrowthShapes) {
+        for (const std::size_t length : {std::size_t{10000}, std::size_t{100000}, kMegabyte}) {
+            const std::string name =
+                std::string("growth_") + shape.Name + "/" + std::to_string(length / 1000) + "k";
+            benchmark::RegisterBenchmark(name.c_str(), Compile, shape.Make(length))
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(length == kMegabyte ? 2 : 20);
+        }
+    }
+    for (const char* prefix : {"V", "MOD"})
+        benchmark::RegisterBenchmark((std::string("worksheet_300k_names_") + prefix).c_str(),
+                                     WorksheetOfNames, std::string(prefix), 300000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();

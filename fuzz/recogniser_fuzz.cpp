@@ -1,7 +1,7 @@
 // The recogniser's linear pass, its shortcuts and its unwinding of deep pieces must not change any
 // answer, output or fault: every routine on the whole input, under both number readers, with and
-// without a name holding MOD, is compared with a search that only remembers answers and keeps all
-// routines on the machine stack.
+// without names holding DIV and MOD (fuzz/recogniser.dict writes them), is compared with a search
+// that only remembers answers and keeps all routines on the machine stack.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     static quenmar::TParser plainNames;
     // A name holding MOD, which neither the search nor the linear pass may take for the operator.
     static quenmar::TParser wordNames;
-    static const bool named = (wordNames.AssignVariable("MODE", 1), true);
+    // Names holding a word at their beginning, end, inside, and a word alone as a name.
+    static const bool named = [] {
+        for (const char* name : {"MODE", "DIVE", "AMOD", "XDIV", "XMODY", "MOD"})
+            wordNames.AssignVariable(name, 1);
+        return true;
+    }();
     static_cast<void>(named);
     if (Size > 200) return 0;  // the plain search is polynomial, not linear
     const std::string text(reinterpret_cast<const char*>(Data), Size);

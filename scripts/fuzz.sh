@@ -25,7 +25,7 @@ targets=(
   "expression_fuzz 4096 $root/fuzz/compile.dict"
   "worksheet_fuzz 16384 $root/fuzz/worksheet.dict"
   "task_file_fuzz 16384 -"
-  "recogniser_fuzz 200 $root/fuzz/compile.dict"
+  "recogniser_fuzz 200 $root/fuzz/recogniser.dict"
 )
 
 # The last coverage figures a libFuzzer log printed.

@@ -189,9 +189,10 @@ std::string OperationName(TStepKind Kind) {
 // Every routine on every piece of Text that the search could ask about answers, writes and
 // raises as the literal search does, with the linear pass on and off, with and without the
 // shortcuts, unwinding at every level; and the compiler's classification is the same throughout.
+// Pieces, when given, counts the pieces compared, over the four ways.
 void ExpectEveryPieceAsTheLiteralSearch(const TRecogniserTest& Test, const std::string& Text,
                                         bool Pascal, reference::TLiteralSearch& Literal,
-                                        TRecogniser::TMemory* Kept) {
+                                        TRecogniser::TMemory* Kept, std::size_t* Pieces = nullptr) {
     std::string classified;
     TRecogniser passOff = Test.Make(Text, Pascal, {true, 400, false});
     for (const auto& [options, memory] :
@@ -207,6 +208,7 @@ void ExpectEveryPieceAsTheLiteralSearch(const TRecogniserTest& Test, const std::
             if (!CanStartAPiece(Text, start)) continue;
             for (std::size_t end = start + 1; end <= Text.size(); ++end) {
                 if (!CanEndAPiece(Text, end)) continue;
+                if (Pieces) ++*Pieces;
                 const std::string piece = Text.substr(start, end - start);
                 const std::string_view view = std::string_view(Text).substr(start, end - start);
                 // The compiler's question, where the pass knows the piece.
@@ -553,6 +555,103 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
     }
     // The pass must have known a good share of the texts, or this test proves nothing about it.
     EXPECT_GT(known * 4, samples) << known << " of " << samples;
+}
+
+// Names holding DIV or MOD at their beginning, end, inside and whole, written where the word
+// could be an operator and where it could not, beside brackets, calls, signs, letters and
+// literals that raise, and the long-line shapes that once made the search grow with the square
+// of the line, in short: every piece answers as the literal search does, both readers, the pass
+// and the shortcuts on and off.
+TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
+    double cells[6] = {9, 8, 7, 6, 5, 4};
+    Tables.Variables.Add("MODE", &cells[0]);   // beginning
+    Tables.Variables.Add("DIVE", &cells[1]);   // beginning
+    Tables.Variables.Add("AMOD", &cells[2]);   // end
+    Tables.Variables.Add("XDIV", &cells[3]);   // end
+    Tables.Variables.Add("XMODY", &cells[4]);  // inside
+    Tables.Variables.Add("MOD", &cells[5]);    // whole
+    Tables.Functions1.Add("DIVA", test_support::TestSin);
+    Tables.Functions2.Add("MAXMOD", test_support::TestMax);
+    const auto repeat = [](const std::string& Piece, int Count) {
+        std::string text;
+        for (int i = 0; i < Count; ++i) text += Piece;
+        return text;
+    };
+    std::vector<std::string> texts = {
+        repeat("(MODE+1)+", 3) + "(MODE+1)",
+        repeat("(DIVE-1)*", 3) + "(DIVE-1)",
+        repeat("AMOD", 5) + "A",
+        repeat("XDIV", 4) + "X",
+        repeat("XDIV", 4) + "Y",
+        "MODE+1",
+        "MODEMODE",
+        "MODMODMOD",
+        "XMODMODE",
+        "(X)MODE",
+        "(X)MODMODE",
+        "1E+MODE",
+        "1E-DIVE*2",
+        "-MODE+1",
+        "2*-MODE",
+        "MODIVE",
+        "DIVA(MODE)",
+        "MAXMOD(AMODA,XMODY)",
+        "AMODAMOD(X)",
+        "AMOD-1",
+        "AMODMODE",
+        "XMODYMODE",
+        "XMODYMODXMODY",
+        "MOD+MOD*MOD",
+        "MODMOD",
+        "XDIVY",
+        repeat("(", 4) + "MODE" + repeat(")", 4),
+        repeat("(", 3) + "1E400+1)+1)+1)",
+        "X*(Y-(X*(Y-(2E308))))",
+        repeat("(", 3) + "X^1E10+1)+1)+1)",
+        "SIN(SIN(SIN(1E400)))",
+        "1+(((1E400)))",
+        "2E308X2E308X",
+        "1E400+1+1+AMODA",
+    };
+    const char* const operands[] = {"MODE", "DIVE", "AMOD", "XDIV",  "XMODY", "MOD", "A",
+                                    "X",    "E",    "1",    "1E400", "Q",     "E+1", "DIVA(X)"};
+    const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "", ""};
+    std::mt19937 random(20261218);
+    auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
+    for (int sample = 0; sample < 150; ++sample) {
+        std::string text = pick(5) == 0 ? "(" : "";
+        const std::size_t count = 2 + pick(4);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) text += operators[pick(std::size(operators))];
+            text += operands[pick(std::size(operands))];
+        }
+        if (text[0] == '(') text += ")";
+        texts.push_back(text);
+    }
+    TRecogniser::TMemory kept;
+    std::size_t compared = 0, textCount = 0;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (const std::string& text : texts) {
+                ++textCount;
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    std::printf("%zu texts, %zu pieces compared in four ways each\n", textCount, compared);
+    // The linear pass reads these lines whole, so a long line of them is no search: a word where
+    // an operand begins is part of a name, and a name written across a letter is no name there.
+    for (const std::string& text :
+         {texts[0], texts[1], texts[2], texts[3], std::string("XMODMODE"), std::string("MODE+1"),
+          std::string("DIVA(MODE)"), std::string("DIVA(AMODA)")}) {
+        TStepKind kind;
+        std::string_view out1, out2;
+        EXPECT_TRUE(Make(text, true).RecogniseOperation(text, kind, out1, out2)) << text;
+    }
 }
 
 // Chains of every operator in which unknown names and literals that raise stand side by side, in

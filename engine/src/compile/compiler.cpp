@@ -29,7 +29,7 @@ constexpr std::string_view kUnwritten = " ";
 // One term of the tree the walk expands; texts are pieces of the prepared expression. Made
 // whole by TTermWalk::Place. In place of the slot of the step its value goes to, a term holds
 // that step itself (Target): the step table then needs no cell per level and slot.
-struct TermRecord {
+struct TTermRecord {
     std::string_view TermText;
     std::string_view Operand1Text;
     std::string_view Operand2Text;
@@ -37,9 +37,9 @@ struct TermRecord {
     std::int32_t Level;
     std::int32_t Side;
     PCalcStep Target;
-    TermRecord* FirstChild;
-    TermRecord* SecondChild;
-    TermRecord* Parent;
+    TTermRecord* FirstChild;
+    TTermRecord* SecondChild;
+    TTermRecord* Parent;
 };
 
 bool IsOperation(TStepKind Kind) { return Kind >= skNegate; }
@@ -61,7 +61,7 @@ bool TakesTwoOperands(TStepKind Kind) {
     }
 }
 
-std::string SyntaxErrorMessage(const TermRecord& Term) {
+std::string SyntaxErrorMessage(const TTermRecord& Term) {
     std::string message = ESyntaxError().Message;
     message += '\r';
     if (Term.Operand1Text == kUnwritten && Term.Operand2Text == kUnwritten) {
@@ -79,18 +79,20 @@ public:
     // Records holds room for the root and the two operands of one term on each level a term of
     // the text can reach.
     TTermWalk(TRecogniser& Recogniser, TStepTable& Table, const TUserFunctionIds* UserFunctions,
-              std::vector<TermRecord>& Records)
+              std::vector<TTermRecord>& Records)
         : FRecogniser(Recogniser), FTable(Table), FUserFunctions(UserFunctions) {
-        Records.resize(2 * static_cast<std::size_t>(Table.DeepestPossible()) + 1);
+        // Grown, never shrunk: records made up front cost a short line more than its walk.
+        const std::size_t needed = 2 * static_cast<std::size_t>(Table.DeepestPossible()) + 1;
+        if (Records.size() < needed) Records.resize(needed);
         FRecords = Records.data();
     }
 
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
     void Run(std::string_view RootText) {
-        TermRecord& root = Place(0, RootText, 0, 1, FTable.Anchor(), nullptr);
+        TTermRecord& root = Place(0, RootText, 0, 1, FTable.Anchor(), nullptr);
         FRecordCount = 1;
-        TermRecord* current = &root;
+        TTermRecord* current = &root;
         for (;;) {
             if (!current->FirstChild) Classify(*current);
             if (IsOperation(current->TermKind)) {
@@ -115,31 +117,31 @@ public:
     }
 
 private:
-    static bool AwaitsSecondOperand(const TermRecord& Term) {
+    static bool AwaitsSecondOperand(const TTermRecord& Term) {
         return TakesTwoOperands(Term.TermKind) && !Term.SecondChild;
     }
 
     // The records form a stack: when a term is finished, every record made after it belongs to
     // its subtree, which is done with.
-    TermRecord& NewChild(TermRecord& Parent, std::string_view Text, std::int32_t Level,
+    TTermRecord& NewChild(TTermRecord& Parent, std::string_view Text, std::int32_t Level,
                          std::int32_t Side, PCalcStep Target) {
         return Place(FRecordCount++, Text, Level, Side, Target, &Parent);
     }
-    TermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
-                      std::int32_t Side, PCalcStep Target, TermRecord* Parent) {
-        return FRecords[Index] = TermRecord{Text,   kUnwritten, kUnwritten, skVariable, Level,
+    TTermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
+                      std::int32_t Side, PCalcStep Target, TTermRecord* Parent) {
+        return FRecords[Index] = TTermRecord{Text,   kUnwritten, kUnwritten, skVariable, Level,
                                             Side,   Target,     nullptr,    nullptr,    Parent};
     }
-    void DropChildren(TermRecord& Term) {
+    void DropChildren(TTermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
         FRecordCount = static_cast<std::size_t>(&Term - FRecords) + 1;
     }
     // Makes Cell the Arg1 (Side 1) or Arg2 (Side 2) of the step Term's value goes to.
-    static void Feed(const TermRecord& Term, double* Cell) {
+    static void Feed(const TTermRecord& Term, double* Cell) {
         (Term.Side == 1 ? Term.Target->Arg1 : Term.Target->Arg2) = Cell;
     }
 
-    void Classify(TermRecord& Term) {
+    void Classify(TTermRecord& Term) {
         const std::string_view text = Term.TermText;
         if (double* cell = FRecogniser.FindVariable(text)) {
             Term.TermKind = skVariable;
@@ -194,7 +196,7 @@ private:
         throw ESyntaxError(SyntaxErrorMessage(Term));
     }
 
-    void VisitFirst(TermRecord& Term) {
+    void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
         FTable.NextSlot(level);
 
@@ -213,7 +215,7 @@ private:
         if (!TakesTwoOperands(Term.TermKind)) FTable.Take(level);
     }
 
-    void VisitSecond(TermRecord& Term) {
+    void VisitSecond(TTermRecord& Term) {
         if (!TakesTwoOperands(Term.TermKind)) throw EParserInternalError();
         const std::int32_t level = Term.Level + 1;
         // Nothing was filed on this level while the first operand was expanded, so both
@@ -234,7 +236,7 @@ private:
     TStepTable& FTable;
     const TUserFunctionIds* FUserFunctions;
     // The root, and on each level below it the two operands of one term.
-    TermRecord* FRecords;
+    TTermRecord* FRecords;
     std::size_t FRecordCount = 0;
 };
 
@@ -268,7 +270,7 @@ public:
 
     std::string& Text() { return FKept->Text; }
     detail::TStepStore& Store() { return FKept->Store; }
-    std::vector<TermRecord>& Records() { return FKept->Records; }
+    std::vector<TTermRecord>& Records() { return FKept->Records; }
     TRecogniser::TMemory* Recogniser() {
         if (!FKept->Recogniser) FKept->Recogniser = std::make_unique<TRecogniser::TMemory>();
         return FKept->Recogniser.get();
@@ -280,7 +282,7 @@ private:
     struct TThreadMemory {
         std::string Text;
         detail::TStepStore Store;
-        std::vector<TermRecord> Records;
+        std::vector<TTermRecord> Records;
         std::unique_ptr<TRecogniser::TMemory> Recogniser;
         bool Busy = false;
     };

@@ -43,6 +43,7 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
       FFunctions2(Functions2),
       FPascalNumberformat(PascalNumberformat),
       FSeparator(DecimalSeparator()),
+      FWordNames(Variables, Functions1, Functions2),
       FIndex(FMemory.Index),
       FShortcuts(Options.Shortcuts &&
                  (PascalNumberformat || (IsPlainSeparator(FSeparator) && !HasBlank(Root)))),
@@ -56,18 +57,17 @@ TRecogniser::TRecogniser(std::string_view Root, const TVariableTable& Variables,
     for (const TFunctionTable* table : {&Functions1, &Functions2})
         if (table->HasNamesWithOperators()) FShortcuts = false;
     if (Variables.HasNamesWithOperators()) FShortcuts = false;
-    NamesHoldingWords(FMemory.NamesHoldingWords);
     // The pass takes commas only for separators of arguments.
     if (Options.LinearPass && FShortcuts && (PascalNumberformat || FSeparator != ','))
         FLinear = FMemory.Linear.Run(Root, Variables, Functions1, Functions2, PascalNumberformat,
-                                     FSeparator, FMemory.NamesHoldingWords) ||
+                                     FSeparator, FWordNames) ||
                   FMemory.Linear.ReadAStart();
 }
 
 void TRecogniser::PrepareSearch() {
     if (FSearchReady) return;
     FSearchReady = true;
-    FIndex.Build(FText, FPascalNumberformat, FSeparator, FMemory.NamesHoldingWords);
+    FIndex.Build(FText, FPascalNumberformat, FSeparator, FWordNames);
     if (FShortcuts) FindUnknownNames();
     // Room for the answers of a short line at once; a long line's table grows with what the
     // search remembers, which the pass and the shortcuts keep far below one answer per character.
@@ -109,15 +109,6 @@ void TRecogniser::FindUnknownNames() {
         }
         start = end + 1;
     }
-}
-
-const std::vector<std::string_view>& TRecogniser::NamesHoldingWords(
-    std::vector<std::string_view>& Names) const {
-    Names.assign(FVariables.NamesHoldingWords().begin(), FVariables.NamesHoldingWords().end());
-    for (const TFunctionTable* table : {&FFunctions1, &FFunctions2})
-        Names.insert(Names.end(), table->NamesHoldingWords().begin(),
-                     table->NamesHoldingWords().end());
-    return Names;
 }
 
 bool TRecogniser::ReadNumber(std::string_view Text, double& NumberValue) const {

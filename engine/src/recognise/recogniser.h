@@ -188,7 +188,6 @@ public:
         TTextIndex Index;
         TOutcomeMemo Memo;
         std::vector<TPiece> InProgress, Unfinished, Pending;
-        std::vector<std::string_view> NamesHoldingWords;
     };
 
 private:
@@ -252,11 +251,16 @@ private:
                       std::int32_t End, std::int32_t Width, TOutcome& Outcome,
                       const TLeftRefusal& Refusal, TAttempt Attempt);
 
+    // TryPositions over the positions in [Start, End) of Positions, trying only those where
+    // the pieces can balance.
+    template <typename TAttempt>
+    void TryBalancedPositions(const TOccurrences& Positions, std::int32_t Start, std::int32_t End,
+                              std::int32_t Width, TOutcome& Outcome, const TLeftRefusal& Refusal,
+                              TAttempt Attempt);
+
     std::string_view Piece(TRange Range) const {
         return FText.substr(Range.Start, Range.End - Range.Start);
     }
-    const std::vector<std::string_view>& NamesHoldingWords(
-        std::vector<std::string_view>& Names) const;
     std::int32_t StartOf(std::string_view Text) const;
     TOutcome FromOutside(TRoutine Routine, std::string_view Text);
     bool Deliver(const TOutcome& Outcome, std::string_view* Out1, std::string_view* Out2) const;
@@ -269,6 +273,7 @@ private:
     const TFunctionTable& FFunctions2;
     bool FPascalNumberformat;
     char FSeparator;
+    TWordNames FWordNames;
     TTextIndex& FIndex;
     bool FShortcuts;
     bool FLinear = false;

@@ -223,20 +223,88 @@ bool TermCanEndWithE(std::string_view Text, std::size_t Position) {
     return false;
 }
 
-// Whether the Word at Position may belong to one of Names written around it.
-bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
-                 const std::vector<std::string_view>& Names) {
-    for (const std::string_view name : Names) {
-        for (std::size_t at = name.find(Word); at != std::string_view::npos;
-             at = name.find(Word, at + 1)) {
-            if (at <= Position && Text.compare(Position - at, name.size(), name) == 0) return true;
+namespace {
+
+bool IsCutCharacter(char c) {
+    return std::string_view("+-*/^(),").find(c) != std::string_view::npos;
+}
+
+bool IsWordAt(std::string_view Text, std::size_t At) {
+    return At + 3 <= Text.size() &&
+           (Text.compare(At, 3, "DIV") == 0 || Text.compare(At, 3, "MOD") == 0);
+}
+
+// Whether a name may begin at Start (or end at End): a piece can begin (end) there.
+bool NameCanBeginAt(std::string_view Text, std::size_t Start) {
+    return Start == 0 || IsCutCharacter(Text[Start - 1]) ||
+           (Start >= 3 && IsWordAt(Text, Start - 3));
+}
+
+bool NameCanEndAt(std::string_view Text, std::size_t End) {
+    return End == Text.size() || IsCutCharacter(Text[End]) || IsWordAt(Text, End);
+}
+
+}  // namespace
+
+bool TWordNames::Empty() const { return Count() == 0; }
+
+std::size_t TWordNames::Count() const {
+    if (!FVariables) return 0;
+    return ListOf(0).size() + ListOf(1).size() + ListOf(2).size();
+}
+
+bool TWordNames::Names(std::string_view Name) const {
+    return FVariables->FindUpper(Name) || FFunctions[0]->FindUpper(Name) ||
+           FFunctions[1]->FindUpper(Name);
+}
+
+bool TWordNames::Around(std::string_view Text, std::size_t Position, std::string_view Word) const {
+    constexpr std::size_t kFewNames = 16;
+    return Count() <= kFewNames ? AroundByNames(Text, Position, Word)
+                                : AroundByPlaces(Text, Position);
+}
+
+bool TWordNames::AroundByNames(std::string_view Text, std::size_t Position,
+                               std::string_view Word) const {
+    for (int table = 0; table < 3; ++table) {
+        for (const std::string_view name : ListOf(table)) {
+            for (std::size_t at = name.find(Word); at != std::string_view::npos;
+                 at = name.find(Word, at + 1)) {
+                if (at > Position || Text.compare(Position - at, name.size(), name) != 0) continue;
+                if (NameCanBeginAt(Text, Position - at) &&
+                    NameCanEndAt(Text, Position - at + name.size()))
+                    return true;
+            }
         }
     }
     return false;
 }
 
+// A name holds no operator, bracket or comma (else the recogniser takes no shortcuts), so it lies
+// inside the run of other characters around the word.
+bool TWordNames::AroundByPlaces(std::string_view Text, std::size_t Position) const {
+    std::size_t starts[kMostPlaces], ends[kMostPlaces];
+    int startCount = 0, endCount = 0;
+    for (std::size_t at = Position + 1; at-- > 0;) {
+        if (!NameCanBeginAt(Text, at)) continue;
+        if (startCount == kMostPlaces) return true;
+        starts[startCount++] = at;
+        if (at == 0 || IsCutCharacter(Text[at - 1])) break;
+    }
+    for (std::size_t at = Position + 3; at <= Text.size(); ++at) {
+        if (!NameCanEndAt(Text, at)) continue;
+        if (endCount == kMostPlaces) return true;
+        ends[endCount++] = at;
+        if (at == Text.size() || IsCutCharacter(Text[at])) break;
+    }
+    for (int s = 0; s < startCount; ++s)
+        for (int e = 0; e < endCount; ++e)
+            if (Names(Text.substr(starts[s], ends[e] - starts[s]))) return true;
+    return false;
+}
+
 void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
-                       const std::vector<std::string_view>& NamesHoldingWords) {
+                       const TWordNames& NamesHoldingWords) {
     this->Text = Text;
     Depth.assign(Text.size() + 1, 0);
     NextBracket.assign(Text.size() + 1, 0);
@@ -244,6 +312,7 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     NoTermEndsBefore.assign(Text.size() + 1, false);
     Enclosing.clear();
     Closing.clear();
+    Opens.Clear();
     Nested = true;
     RiskyPieces.clear();
     UnknownNames.clear();
@@ -336,6 +405,9 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     if (RiskyPieces.empty() || !brackets) return;
     Enclosing.assign(Text.size() + 1, -1);
     Closing.assign(Text.size() + 1, -1);
+    for (std::int32_t i = 0; i < length; ++i)
+        if (Text[i] == '(') Opens.Add(i);
+    Opens.Finish(Depth);
     std::int32_t open = -1;  // the innermost "(" still open
     for (std::int32_t i = 0; i < length; ++i) {
         Enclosing[i] = open;
@@ -355,15 +427,12 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
 
 bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                              TRiskyPiece& Group) const {
-    constexpr int kMostLevels = 64;
     if (!Nested || Enclosing.empty()) return false;
     const std::int32_t depth = Depth[Start];
-    std::int32_t open = Enclosing[Piece.Start];
-    for (int level = 0; open >= 0 && Depth[open] > depth; ++level) {
-        if (level == kMostLevels) return false;
-        open = Enclosing[open];
-    }
-    if (open < Start || Depth[open] != depth || Closing[open] < 0 || Closing[open] >= End)
+    // The bracket at Start's depth around the piece: the last one opened at that depth before
+    // it, as brackets nest; one search however deep the piece lies.
+    const std::int32_t open = Opens.LastAtDepth(depth, Start, Piece.Start);
+    if (open < 0 || Closing[open] < 0 || Closing[open] >= End || Closing[open] < Piece.Start)
         return false;
     // No ")" between Start and End closes a bracket opened before Start.
     const std::int32_t outer = Enclosing[open];

@@ -5,11 +5,49 @@
 #include <utility>
 #include <vector>
 
+#include "names/name_table.h"
+
 namespace quenmar::detail {
 
+// The names of variables and functions in which DIV or MOD occurs, read where the tables keep
+// them: a compile copies none of them, so a worksheet of many such names costs each line nothing.
+class TWordNames {
+public:
+    TWordNames() = default;
+    TWordNames(const TVariableTable& Variables, const TFunctionTable& Functions1,
+               const TFunctionTable& Functions2)
+        : FVariables(&Variables), FFunctions{&Functions1, &Functions2} {}
+    bool Empty() const;
+    std::size_t Count() const;
+    // Whether the Word (DIV or MOD) at Position may belong to one of the names written around it.
+    // A name stands only between the places a piece can begin and end (the text's ends, an
+    // operator, a bracket, a comma, a DIV or MOD next to it), so one written across a letter on
+    // either side is no name there: "AMODA" holds AMOD, but the MOD in it is an operator.
+    bool Around(std::string_view Text, std::size_t Position, std::string_view Word) const;
+
+private:
+    // Few names: each is tried where its word would stand.
+    bool AroundByNames(std::string_view Text, std::size_t Position, std::string_view Word) const;
+    // Many names: each piece between the places around the word where a name could begin and end
+    // is looked up; more of those places than this count as a name.
+    static constexpr int kMostPlaces = 8;
+    bool AroundByPlaces(std::string_view Text, std::size_t Position) const;
+
+    const std::vector<std::string_view>& ListOf(int Table) const {
+        return Table == 0 ? FVariables->NamesHoldingWords()
+                          : FFunctions[Table - 1]->NamesHoldingWords();
+    }
+    bool Names(std::string_view Name) const;
+
+    const TVariableTable* FVariables = nullptr;
+    const TFunctionTable* FFunctions[2] = {nullptr, nullptr};
+};
+
 // Whether the Word (DIV or MOD) at Position may belong to one of Names written around it.
-bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
-                 const std::vector<std::string_view>& Names);
+inline bool WithinAName(std::string_view Text, std::size_t Position, std::string_view Word,
+                        const TWordNames& Names) {
+    return !Names.Empty() && Names.Around(Text, Position, Word);
+}
 // Whether, with the fixed-dot reader, a term can end with the "E" just before Position.
 bool TermCanEndWithE(std::string_view Text, std::size_t Position);
 
@@ -73,7 +111,7 @@ struct TRiskyPiece {
 struct TTextIndex {
     // NamesHoldingWords: the names of variables and functions in which DIV or MOD occurs.
     void Build(std::string_view Text, bool PascalNumberformat, char Separator,
-               const std::vector<std::string_view>& NamesHoldingWords);
+               const TWordNames& NamesHoldingWords);
 
     std::string_view Text;
     // Depth[i]: "(" minus ")" over the characters before position i.
@@ -98,6 +136,8 @@ struct TTextIndex {
     // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened. Made only
     // where a text with brackets holds a risky piece, else empty.
     std::vector<std::int32_t> Enclosing, Closing;
+    // The "(" positions, by depth; made with Enclosing.
+    TOccurrences Opens;
     bool Nested = true;
 
     // The risky pieces, by start.

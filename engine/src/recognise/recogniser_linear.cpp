@@ -68,7 +68,7 @@ bool FitsInt32(double Value) { return Value > -2147483649.0 && Value < 214748364
 bool TLinearPass::Run(std::string_view Text, const TVariableTable& Variables,
                       const TFunctionTable& Functions1, const TFunctionTable& Functions2,
                       bool PascalNumberformat, char Separator,
-                      const std::vector<std::string_view>& NamesHoldingWords) {
+                      const TWordNames& NamesHoldingWords) {
     FText = Text;
     FVariables = &Variables;
     FFunctions1 = &Functions1;
@@ -208,6 +208,7 @@ bool TLinearPass::SignIsOperator(std::int32_t Before, std::int32_t First, std::i
     starts[startCount++] = First;
     for (std::int32_t i = First; i + 3 <= Sign; ++i) {
         if (!WordAt(FText, i)) continue;
+        if (i == First && !TermCanEndAt(First)) continue;  // no operator: "MODE+1"
         if (startCount == kMaxCandidates) return false;
         starts[startCount++] = i + 3;
     }
@@ -237,228 +238,273 @@ bool TLinearPass::SignInsideLiteral(std::int32_t At) const {
            !TermCanEndWithE(FText, std::size_t(At));
 }
 
+bool TLinearPass::TermCanEndAt(std::int32_t At) const {
+    if (At == 0) return false;
+    switch (FText[At - 1]) {
+        case '(':
+        case ',':
+        case '*':
+        case '/':
+        case '^':
+            return false;
+        case '+':
+        case '-':
+            // Only a locale literal such as "1E+" ends with a sign.
+            return !FPascal && At >= 2 && (FText[At - 2] == 'E' || FText[At - 2] == 'e');
+        default:
+            // After a word the pass took for an operator no name ends, as none holds the word
+            // there; other characters may end a term.
+            return !(At >= 3 && LoneWordAt(FText, At - 3) && OperatorWordAt(At - 3) != '?');
+    }
+}
+
 char TLinearPass::OperatorWordAt(std::int32_t At) const {
     const char word = LoneWordAt(FText, At);
     if (word == 'D' || word == 'M') {
-        if (!FNamesHoldingWords->empty() &&
-            WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
+        if (WithinAName(FText, std::size_t(At), word == 'D' ? "DIV" : "MOD", *FNamesHoldingWords))
             return '?';
     }
     return word;
 }
 
+// Reads the text left to right: operands and operators alternate, brackets and calls open and
+// close, and each "+" segment is reduced by rows S, D, M, I, R, Q when its context closes.
 bool TLinearPass::ReadText() {
-    const std::int32_t length = FLength;
-    TPending pending;
-    std::int32_t at = 0;
-    // Where the reading stopped, for a partial reading after a failure.
-    struct TStop {
-        std::int32_t& Stop;
-        const std::int32_t& At;
-        ~TStop() { Stop = At; }
-    } stop{FStop, at};
+    FPending = {};
+    FAt = 0;
+    FExpectOperand = true;
+    const bool read = ReadItems();
+    FStop = FAt;  // where the reading stopped, for a partial reading after a failure
+    return read;
+}
 
-    // A primary is complete; returns false where the text is not plain. After it, At is where the
-    // next operator stands, or the exponent begins when it is a base.
-    auto finish = [&](TItem item, bool& expectOperand) {
-        const std::int32_t next = item.End;
-        const bool caret = next < length && FText[next] == '^';
-        if (!pending.HasBase && caret) {
-            pending.HasBase = true;
-            pending.Base = item;
-            at = next + 1;
-            expectOperand = true;
-            return true;
-        }
-        if (pending.HasBase) {
-            if (caret) return false;  // "^" does not chain
-            // Row P reads a literal exponent first, and its value chooses the kind.
-            TStepKind kind = skPower;
-            double value;
-            bool opaque = pending.Base.Opaque || item.Opaque;
-            if (item.Atom && !item.Opaque &&
-                ReadNumber(FText.substr(item.Start, item.End - item.Start), FPascal, FSeparator,
-                           value)) {
-                // An exponent beyond 32 bits raises when row P reads it.
-                if (FitsInt32(value))
-                    kind = PowerKindOf(value);
-                else
-                    opaque = true;
-            }
-            item = Add(kP, pending.Base.Start, item.End, pending.Base.Out, item.Out, kind, opaque);
-        }
-        if (pending.Minus >= 0)
-            item = Add(kG, pending.Minus, item.End, item.Out, {}, skVariable, item.Opaque);
-        FSawOpaque |= item.Opaque;
-        item.Operator = pending.Operator;
-        FItems.push_back(item);
-        pending = {};
-        expectOperand = false;
-        return true;
-    };
-
-    bool expectOperand = true;
-    while (at <= length) {
-        if (expectOperand) {
-            if (at == length) return false;
-            const char c = FText[at];
-            if (c == '-') {
-                if (pending.Minus >= 0 || pending.Sign >= 0) return false;
-                // After an operator only the sign of a literal: no operand position but that of
-                // a whole term admits row G, and every one admits row N.
-                if (pending.HasBase || pending.Operator != 0) {
-                    pending.Sign = at++;
-                    continue;
-                }
-                // Else a "-" that is no binary operator: only where a whole term starts.
-                if (at > 0 && FText[at - 1] != '(' && FText[at - 1] != ',') return false;
-                pending.Minus = at++;
-                continue;
-            }
-            if (pending.Sign >= 0 && c == '(') return false;
-            if (c == '(') {
-                FOpen.push_back({at, std::int32_t(FItems.size()), -1, -1, pending});
-                pending = {};
-                ++at;
-                continue;
-            }
-            if (IsOperatorChar(c)) return false;
-            std::int32_t runEnd = at;
-            while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
-            // With the fixed-dot reader a sign after an "E" that no term can end with belongs to
-            // the literal around it ("1E-5"): a split there fails whatever the pieces hold.
-            while (FPascal && runEnd + 1 < length && SignInsideLiteral(runEnd)) {
-                ++runEnd;
-                while (runEnd < length && !IsOperatorChar(FText[runEnd])) ++runEnd;
-            }
-            if (runEnd < length && FText[runEnd - 1] == 'E' &&
-                (FText[runEnd] == '+' || FText[runEnd] == '-')) {
-                const std::int32_t before = pending.Sign >= 0 ? pending.Sign : pending.Minus;
-                if (!SignIsOperator(before, at, runEnd)) return false;
-                FOperatorSign = runEnd;
-            }
-            // The run's pieces between the words DIV and MOD.
-            std::int32_t pieceStart = at;
-            for (std::int32_t i = at; i <= runEnd; ++i) {
-                char word = i < runEnd ? OperatorWordAt(i) : 0;
-                // A word that may belong to a name: the rest of the run is one opaque atom, as
-                // the search may read it in more than one way; a call's name is the search's.
-                bool wordInName = false;
-                if (word == '?') {
-                    if (pending.Sign >= 0 || (runEnd < length && FText[runEnd] == '('))
-                        return false;
-                    wordInName = true;
-                    word = 0;
-                    i = runEnd;
-                }
-                if (!word && i < runEnd) continue;
-                const std::int32_t pieceEnd = i;
-                if (pieceEnd == runEnd && runEnd < length && FText[runEnd] == '(') {
-                    // A call: the name, then its bracket.
-                    const std::string_view name = FText.substr(pieceStart, pieceEnd - pieceStart);
-                    if (name.empty() || pending.Sign >= 0) return false;
-                    if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name))
-                        return false;
-                    FOpen.push_back({runEnd, std::int32_t(FItems.size()), pieceStart, -1, pending});
-                    pending = {};
-                    at = runEnd + 1;
-                    break;
-                }
-                TItem item;
-                if (pending.Sign >= 0) {
-                    // Not as a base: "-2^2" alone is a negation (row G), but as the right piece
-                    // of "1+-2^2" a power of -2 (row P), so the term's class depends on where
-                    // it stands.
-                    if (pieceEnd < length && FText[pieceEnd] == '^') return false;
-                    if (!ReadAtom(pending.Sign, pieceEnd, item)) return false;
-                } else if (pending.Minus >= 0 && !pending.HasBase &&
-                           !(pieceEnd < length && FText[pieceEnd] == '^')) {
-                    // Row N before row G: "-" and the literal after it may read as one literal.
-                    if (ReadAtom(pending.Minus, pieceEnd, item) &&
-                        !item.Opaque) {  // no name starts with "-"
-                        pending.Minus = -1;
-                    } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
-                        return false;
-                    }
-                } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
-                    return false;
-                }
-                if (wordInName) item.Opaque = true;
-                bool operand = false;
-                if (!finish(item, operand)) return false;
-                if (pieceEnd == runEnd) {
-                    expectOperand = operand;
-                    if (!operand) at = runEnd;
-                    break;
-                }
-                // A word follows: the next piece is an operand after it.
-                if (operand) return false;
-                pending.Operator = word;
-                pieceStart = i + 3;
-                i += 2;
-            }
+bool TLinearPass::ReadItems() {
+    while (FAt <= FLength) {
+        if (FExpectOperand) {
+            if (!ReadOperand()) return false;
             continue;
         }
-        // An operator, a closing bracket, a comma or the end.
-        if (at == length) break;
-        const char c = FText[at];
-        if (c == '+' || c == '-' || c == '*' || c == '/') {
-            pending.Operator = c;
-            ++at;
-            expectOperand = true;
-            continue;
-        }
-        if (const char word = OperatorWordAt(at)) {
-            if (word == '?') return false;
-            pending.Operator = word;
-            at += 3;
-            expectOperand = true;
-            continue;
-        }
-        if (c == ',') {
-            if (FOpen.empty() || FOpen.back().NameStart < 0 || FOpen.back().Comma >= 0)
-                return false;
-            TItem first;
-            if (!Reduce(FOpen.back().FirstItem, first)) return false;
-            first.Operator = 0;
-            FItems.push_back(first);
-            FOpen.back().Comma = at;
-            FOpen.back().FirstItem = std::int32_t(FItems.size());
-            ++at;
-            expectOperand = true;
-            continue;
-        }
-        if (c != ')' || FOpen.empty()) return false;
-        const TOpen open = FOpen.back();
-        FOpen.pop_back();
-        TItem inner;
-        if (!Reduce(open.FirstItem, inner)) return false;
-        const std::int32_t end = at + 1;
-        TItem item;
-        if (open.NameStart < 0) {
-            item = Add(kB, open.Bracket, end, inner.Out, {}, skVariable, inner.Opaque);
-            item.Out = inner.Out;
-        } else {
-            const std::string_view name =
-                FText.substr(open.NameStart, open.Bracket - open.NameStart);
-            if (open.Comma < 0) {
-                if (!FFunctions1->FindUpper(name)) return false;
-                item = Add(kC1, open.NameStart, end, inner.Out, {}, skVariable, inner.Opaque);
-            } else {
-                if (!FFunctions2->FindUpper(name)) return false;
-                const TItem first = FItems.back();
-                FItems.pop_back();
-                item = Add(kC2, open.NameStart, end, first.Out, inner.Out, skVariable,
-                           first.Opaque || inner.Opaque);
-            }
-        }
-        pending = open.Before;
-        at = end;
-        if (!finish(item, expectOperand)) return false;
+        if (FAt == FLength) break;
+        const char c = FText[FAt];
+        const bool read = c == ')' ? ReadClosingBracket() : c == ',' ? ReadComma() : ReadOperator();
+        if (!read) return false;
     }
-    if (!FOpen.empty() || expectOperand) return false;
+    if (!FOpen.empty() || FExpectOperand) return false;
     TItem whole;
     return Reduce(0, whole);
+}
+
+// Rows P and G around a complete primary (rows N, V, B, C1, C2): a "^" after it makes it a base,
+// an exponent completes row P, and a pending "-" negates what stands. After it, FAt is where the
+// next operator stands, or the exponent begins when it is a base.
+bool TLinearPass::Finish(TItem Item, bool& ExpectOperand) {
+    const std::int32_t next = Item.End;
+    const bool caret = next < FLength && FText[next] == '^';
+    if (!FPending.HasBase && caret) {
+        FPending.HasBase = true;
+        FPending.Base = Item;
+        FAt = next + 1;
+        ExpectOperand = true;
+        return true;
+    }
+    if (FPending.HasBase) {
+        if (caret) return false;  // "^" does not chain
+        // Row P reads a literal exponent first, and its value chooses the kind.
+        TStepKind kind = skPower;
+        double value;
+        bool opaque = FPending.Base.Opaque || Item.Opaque;
+        if (Item.Atom && !Item.Opaque &&
+            ReadNumber(FText.substr(Item.Start, Item.End - Item.Start), FPascal, FSeparator,
+                       value)) {
+            // An exponent beyond 32 bits raises when row P reads it.
+            if (FitsInt32(value))
+                kind = PowerKindOf(value);
+            else
+                opaque = true;
+        }
+        Item = Add(kP, FPending.Base.Start, Item.End, FPending.Base.Out, Item.Out, kind, opaque);
+    }
+    if (FPending.Minus >= 0)
+        Item = Add(kG, FPending.Minus, Item.End, Item.Out, {}, skVariable, Item.Opaque);
+    FSawOpaque |= Item.Opaque;
+    Item.Operator = FPending.Operator;
+    FItems.push_back(Item);
+    FPending = {};
+    ExpectOperand = false;
+    return true;
+}
+
+// An operand: a "-" (row G at the start of a whole term, else the sign of a literal, row N), an
+// opening bracket (rows B, C1, C2), or a run of names and literals (rows N, V, and I, R inside).
+bool TLinearPass::ReadOperand() {
+    if (FAt == FLength) return false;
+    const char c = FText[FAt];
+    if (c == '-') {
+        if (FPending.Minus >= 0 || FPending.Sign >= 0) return false;
+        // After an operator only the sign of a literal: no operand position but that of
+        // a whole term admits row G, and every one admits row N.
+        if (FPending.HasBase || FPending.Operator != 0) {
+            FPending.Sign = FAt++;
+            return true;
+        }
+        // Else a "-" that is no binary operator: only where a whole term starts.
+        if (FAt > 0 && FText[FAt - 1] != '(' && FText[FAt - 1] != ',') return false;
+        FPending.Minus = FAt++;
+        return true;
+    }
+    if (FPending.Sign >= 0 && c == '(') return false;
+    if (c == '(') {
+        FOpen.push_back({FAt, std::int32_t(FItems.size()), -1, -1, FPending});
+        FPending = {};
+        ++FAt;
+        return true;
+    }
+    if (IsOperatorChar(c)) return false;
+    return ReadRun();
+}
+
+// A run between operators: names (row V) and literals (row N), split by the words DIV and MOD
+// (rows I and R) where they are operators, or a call's name before its bracket (rows C1, C2).
+bool TLinearPass::ReadRun() {
+    std::int32_t runEnd = FAt;
+    while (runEnd < FLength && !IsOperatorChar(FText[runEnd])) ++runEnd;
+    // With the fixed-dot reader a sign after an "E" that no term can end with belongs to
+    // the literal around it ("1E-5"): a split there fails whatever the pieces hold.
+    while (FPascal && runEnd + 1 < FLength && SignInsideLiteral(runEnd)) {
+        ++runEnd;
+        while (runEnd < FLength && !IsOperatorChar(FText[runEnd])) ++runEnd;
+    }
+    if (runEnd < FLength && FText[runEnd - 1] == 'E' &&
+        (FText[runEnd] == '+' || FText[runEnd] == '-')) {
+        const std::int32_t before = FPending.Sign >= 0 ? FPending.Sign : FPending.Minus;
+        if (!SignIsOperator(before, FAt, runEnd)) return false;
+        FOperatorSign = runEnd;
+    }
+    // The run's pieces between the words DIV and MOD.
+    std::int32_t pieceStart = FAt;
+    for (std::int32_t i = FAt; i <= runEnd; ++i) {
+        char word = i < runEnd ? OperatorWordAt(i) : 0;
+        // A word where the operand begins is no operator (rows I and R need a left
+        // piece): it is part of a name ("MODE"), and the letters after it are read on.
+        if (word && i == pieceStart && !TermCanEndAt(i)) continue;
+        // A word that may belong to a name: the rest of the run is one opaque atom, as
+        // the search may read it in more than one way; a call's name is the search's.
+        bool wordInName = false;
+        if (word == '?') {
+            if (FPending.Sign >= 0 || (runEnd < FLength && FText[runEnd] == '(')) return false;
+            wordInName = true;
+            word = 0;
+            i = runEnd;
+        }
+        if (!word && i < runEnd) continue;
+        const std::int32_t pieceEnd = i;
+        if (pieceEnd == runEnd && runEnd < FLength && FText[runEnd] == '(') {
+            // A call: the name, then its bracket.
+            const std::string_view name = FText.substr(pieceStart, pieceEnd - pieceStart);
+            if (name.empty() || FPending.Sign >= 0) return false;
+            if (!FFunctions1->FindUpper(name) && !FFunctions2->FindUpper(name)) return false;
+            FOpen.push_back({runEnd, std::int32_t(FItems.size()), pieceStart, -1, FPending});
+            FPending = {};
+            FAt = runEnd + 1;
+            break;
+        }
+        TItem item;
+        if (FPending.Sign >= 0) {
+            // Not as a base: "-2^2" alone is a negation (row G), but as the right piece
+            // of "1+-2^2" a power of -2 (row P), so the term's class depends on where
+            // it stands.
+            if (pieceEnd < FLength && FText[pieceEnd] == '^') return false;
+            if (!ReadAtom(FPending.Sign, pieceEnd, item)) return false;
+        } else if (FPending.Minus >= 0 && !FPending.HasBase &&
+                   !(pieceEnd < FLength && FText[pieceEnd] == '^')) {
+            // Row N before row G: "-" and the literal after it may read as one literal.
+            if (ReadAtom(FPending.Minus, pieceEnd, item) &&
+                !item.Opaque) {  // no name starts with "-"
+                FPending.Minus = -1;
+            } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+                return false;
+            }
+        } else if (!ReadAtom(pieceStart, pieceEnd, item)) {
+            return false;
+        }
+        if (wordInName) item.Opaque = true;
+        bool operand = false;
+        if (!Finish(item, operand)) return false;
+        if (pieceEnd == runEnd) {
+            FExpectOperand = operand;
+            if (!operand) FAt = runEnd;
+            break;
+        }
+        // A word follows: the next piece is an operand after it.
+        if (operand) return false;
+        FPending.Operator = word;
+        pieceStart = i + 3;
+        i += 2;
+    }
+    return true;
+}
+
+// A binary operator of rows S, D, M, Q ("+", "-", "*", "/") or I, R (the words DIV, MOD).
+bool TLinearPass::ReadOperator() {
+    const char c = FText[FAt];
+    if (c == '+' || c == '-' || c == '*' || c == '/') {
+        FPending.Operator = c;
+        ++FAt;
+        FExpectOperand = true;
+        return true;
+    }
+    if (const char word = OperatorWordAt(FAt)) {
+        if (word == '?') return false;
+        FPending.Operator = word;
+        FAt += 3;
+        FExpectOperand = true;
+        return true;
+    }
+    return false;
+}
+
+// The comma of row C2: the first argument is complete.
+bool TLinearPass::ReadComma() {
+    if (FOpen.empty() || FOpen.back().NameStart < 0 || FOpen.back().Comma >= 0) return false;
+    TItem first;
+    if (!Reduce(FOpen.back().FirstItem, first)) return false;
+    first.Operator = 0;
+    FItems.push_back(first);
+    FOpen.back().Comma = FAt;
+    FOpen.back().FirstItem = std::int32_t(FItems.size());
+    ++FAt;
+    FExpectOperand = true;
+    return true;
+}
+
+// A closing bracket: completes row B, C1 or C2.
+bool TLinearPass::ReadClosingBracket() {
+    if (FOpen.empty()) return false;
+    const TOpen open = FOpen.back();
+    FOpen.pop_back();
+    TItem inner;
+    if (!Reduce(open.FirstItem, inner)) return false;
+    const std::int32_t end = FAt + 1;
+    TItem item;
+    if (open.NameStart < 0) {
+        item = Add(kB, open.Bracket, end, inner.Out, {}, skVariable, inner.Opaque);
+        item.Out = inner.Out;
+    } else {
+        const std::string_view name = FText.substr(open.NameStart, open.Bracket - open.NameStart);
+        if (open.Comma < 0) {
+            if (!FFunctions1->FindUpper(name)) return false;
+            item = Add(kC1, open.NameStart, end, inner.Out, {}, skVariable, inner.Opaque);
+        } else {
+            if (!FFunctions2->FindUpper(name)) return false;
+            const TItem first = FItems.back();
+            FItems.pop_back();
+            item = Add(kC2, open.NameStart, end, first.Out, inner.Out, skVariable,
+                       first.Opaque || inner.Opaque);
+        }
+    }
+    FPending = open.Before;
+    FAt = end;
+    return Finish(item, FExpectOperand);
 }
 
 void TLinearPass::FoldRight(std::size_t From, std::size_t To, TRow Row) {

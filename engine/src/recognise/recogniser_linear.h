@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "names/name_table.h"
-#include "steps/step_list.h"
+#include "recognise/recogniser_index.h"
 #include "recognise/recogniser_memo.h"
+#include "steps/step_list.h"
 
 namespace quenmar::detail {
 
@@ -61,8 +62,7 @@ public:
     // holds a word, so its terms are those of tables without them.
     bool Run(std::string_view Text, const TVariableTable& Variables,
              const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-             bool PascalNumberformat, char Separator,
-             const std::vector<std::string_view>& NamesHoldingWords);
+             bool PascalNumberformat, char Separator, const TWordNames& NamesHoldingWords);
     // Whether Run, refused the whole text, read it with opaque atoms or read a start of it.
     bool ReadAStart() const { return FValid && !FWhole; }
     // The term that is exactly [Start, End), or nullptr (also for names and literals).
@@ -97,10 +97,23 @@ private:
         TPending Before;
     };
 
+    // Reads from the start of the text to FLength; FStop is where it stopped.
     bool ReadText();
+    bool ReadItems();
+    // The readers of one job each; each returns false where the text is not plain, and leaves
+    // FAt after what it read.
+    bool ReadOperand();
+    bool ReadRun();
+    bool ReadOperator();
+    bool ReadComma();
+    bool ReadClosingBracket();
+    bool Finish(TItem Item, bool& ExpectOperand);
     // 'D' or 'M' where an operator word starts at At; '?' where a word starts there that overlaps
     // another or may belong to a name holding it; else 0.
     char OperatorWordAt(std::int32_t At) const;
+    // Whether a term can end just before At: false after a bracket, a comma, an operator
+    // character (a sign only under the fixed-dot reader) or a word the pass reads as an operator.
+    bool TermCanEndAt(std::int32_t At) const;
     // Whether the sign at At follows an "E" that no term can end with, so that with the fixed-dot
     // reader it can only stand inside a literal.
     bool SignInsideLiteral(std::int32_t At) const;
@@ -136,13 +149,19 @@ private:
     const TFunctionTable* FFunctions2 = nullptr;
     bool FPascal = true;
     char FSeparator = '.';
-    const std::vector<std::string_view>* FNamesHoldingWords = nullptr;
+    const TWordNames* FNamesHoldingWords = nullptr;
     bool FWhole = false;  // the whole text was read, and it holds no opaque atom
     bool FSawOpaque = false;
     bool FValid = false;  // the whole text or a start of it was read
     std::int32_t FLength = 0, FStop = 0;
     // The sign SignIsOperator last found a binary operator, after the run being read.
     std::int32_t FOperatorSign = -1;
+
+    // The reading's state: where it stands, what waits for the next primary, and whether an
+    // operand comes next.
+    std::int32_t FAt = 0;
+    TPending FPending;
+    bool FExpectOperand = true;
 
     std::vector<TTerm> FTerms;
     std::vector<TItem> FItems;

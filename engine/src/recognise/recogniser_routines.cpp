@@ -111,6 +111,53 @@ void TRecogniser::TryPositions(const std::int32_t* First, const std::int32_t* La
     }
 }
 
+// An attempt at a position where a piece does not balance writes the outputs and fails, as one
+// that Refusal covers does: only the positions at the piece's own depth, and its first and last
+// position, which refuse at once, are tried, and the outputs of the last position passed over
+// are written as the search would have left them. A bracket nested n deep around a literal that
+// raises thus costs n tries, not the square of n.
+template <typename TAttempt>
+void TRecogniser::TryBalancedPositions(const TOccurrences& Positions, std::int32_t Start,
+                                       std::int32_t End, std::int32_t Width, TOutcome& Outcome,
+                                       const TLeftRefusal& Refusal, TAttempt Attempt) {
+    const auto within = Positions.Within(Start, End - Width + 1);
+    const std::int32_t* const all = within.first;
+    const std::int32_t* const allEnd = within.second;
+    if (all == allEnd) return;
+    const std::int32_t* tried = nullptr;  // the last position tried or passed over
+    bool stopped = false;
+    auto passOverUpTo = [&](std::int32_t At) {
+        // The position before At, when it is one the search would have tried after the last.
+        const std::int32_t* before = std::lower_bound(all, allEnd, At);
+        if (before == all) return;
+        --before;
+        if (tried && *before <= *tried) return;
+        Outcome.Out1 = {Start, *before};
+        Outcome.Out2 = {*before + Width, End};
+    };
+    auto attempt = [&](std::int32_t At) {
+        passOverUpTo(At);
+        const auto result = Attempt(At);
+        tried = std::lower_bound(all, allEnd, At);
+        stopped = result != kNext;
+        return result;
+    };
+    const std::int32_t depth = FIndex.Depth[Start];
+    if (FIndex.Depth[End] == depth) {
+        const auto [first, last] = Positions.AtDepth(depth, Start, End - Width);
+        TryPositions(first, last, Start, End, Width, Outcome, Refusal, attempt);
+        if (first != last && !stopped) tried = std::lower_bound(all, allEnd, *(last - 1));
+    } else {
+        // No position balances; the first and the last refuse at once.
+        std::int32_t ends[2];
+        int count = 0;
+        if (*all == Start) ends[count++] = Start;
+        if (Width == 1 && *(allEnd - 1) == End - 1 && End - 1 != Start) ends[count++] = End - 1;
+        TryPositions(ends, ends + count, Start, End, Width, Outcome, Refusal, attempt);
+    }
+    if (!stopped) passOverUpTo(End);
+}
+
 bool TRecogniser::TLeftRefusal::Covers(std::int32_t At) const {
     if (At < From || At >= Reach.Limit) return false;
     for (int i = 0; i < Reach.ExceptionCount; ++i)
@@ -303,9 +350,8 @@ TOutcome TRecogniser::ComputeSplit(TRoutine Routine, std::int32_t Start, std::in
     };
 
     if (Top || !Shortcuts(Routine, Start, End)) {
-        const auto [first, last] = positions.Within(Start, End - width + 1);
-        TryPositions(first, last, Start, End, width, outcome, LeftRefusal(rule.Left, Start, End),
-                     attempt);
+        TryBalancedPositions(positions, Start, End, width, outcome,
+                             LeftRefusal(rule.Left, Start, End), attempt);
         return outcome;
     }
 
