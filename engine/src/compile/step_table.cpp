@@ -16,9 +16,7 @@ constexpr std::size_t kDefaultSteps = 20 * 50 + 1;
 
 TStepStore::TStepStore() {
     Steps.reserve(kDefaultSteps);
-    Levels.reserve(kDefaultSteps);
     Cells.reserve(3 * kDefaultSteps);
-    Order.reserve(kDefaultSteps);
 }
 
 TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::size_t TextLength)
@@ -31,15 +29,11 @@ TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::siz
     FDeepestPossible = static_cast<std::int32_t>(
         std::min<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0), TextLength));
     FStore.Steps.clear();
-    FStore.Levels.clear();
     FStore.Cells.clear();
     FStore.Steps.reserve(steps);
-    FStore.Levels.reserve(steps);
     FStore.Cells.reserve(cells);
-    FStore.SlotCount.assign(static_cast<std::size_t>(FDeepestPossible) + 1, 0);
-    FStore.SlotCount[0] = 1;
-    FStore.Steps.emplace_back();
-    FStore.Levels.push_back(0);
+    FStore.Levels.assign(static_cast<std::size_t>(FDeepestPossible) + 1, {});
+    FStore.Levels[0] = {1, &FStore.Steps.emplace_back(), nullptr};
 }
 
 std::int32_t TStepTable::NextSlot(std::int32_t Level) {
@@ -47,7 +41,7 @@ std::int32_t TStepTable::NextSlot(std::int32_t Level) {
     // A level no term of this text can reach would mean the walk is corrupt.
     if (Level > FDeepestPossible) throw EParserInternalError();
     FDeepestLevel = std::max(FDeepestLevel, Level);
-    const std::int32_t slot = FStore.SlotCount[Level] + 1;
+    const std::int32_t slot = FStore.Levels[Level].SlotCount + 1;
     if (slot > FLimits.MaxStepsPerLevel) throw EExpressionTooComplex();
     return slot;
 }
@@ -56,7 +50,9 @@ PCalcStep TStepTable::File(std::int32_t Level, TStepKind Kind, TStepProc Proc) {
     // The reserve follows from the text; growing would move what steps point at.
     if (FStore.Steps.size() == FStore.Steps.capacity()) throw EParserInternalError();
     PCalcStep step = &FStore.Steps.emplace_back();
-    FStore.Levels.push_back(Level);
+    TStepStore::TLevel& level = FStore.Levels[Level];
+    (level.Last ? level.Last->Next : level.First) = step;
+    level.Last = step;
     step->Kind = Kind;
     step->Proc = Proc;
     return step;
@@ -73,22 +69,11 @@ PCalcStep TStepTable::Link() {
         anchor->Dest = anchor->Arg1;
         return anchor;
     }
-    // The anchor's Arg1 is the root operation's result cell, which that step keeps. The steps
-    // are sorted by level, deepest first, keeping their filing order on each level: on a level
-    // the slots were given in the order the steps were filed.
-    std::vector<std::int32_t>& start = FStore.SlotCount;
-    std::int32_t position = 0;
-    for (std::int32_t level = FDeepestLevel; level >= 1; --level) {
-        const std::int32_t count = start[level];
-        start[level] = position;
-        position += count;
-    }
-    std::vector<PCalcStep>& order = FStore.Order;
-    order.resize(static_cast<std::size_t>(position));
-    for (std::size_t i = 1; i < FStore.Steps.size(); ++i)
-        order[static_cast<std::size_t>(start[FStore.Levels[i]]++)] = &FStore.Steps[i];
-    for (std::size_t i = 1; i < order.size(); ++i) order[i - 1]->Next = order[i];
-    return order.front();
+    // The anchor's Arg1 is the root operation's result cell, which that step keeps. Each level
+    // holds its steps chained in slot order; the levels follow one another deepest first.
+    for (std::int32_t level = FDeepestLevel; level > 1; --level)
+        FStore.Levels[level].Last->Next = FStore.Levels[level - 1].First;
+    return FStore.Levels[FDeepestLevel].First;
 }
 
 }  // namespace quenmar::detail

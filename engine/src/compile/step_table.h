@@ -13,11 +13,14 @@ namespace quenmar::detail {
 struct TStepStore {
     TStepStore();
     std::vector<TCalcStep> Steps;
-    // The level of each step, in the order filed.
-    std::vector<std::int32_t> Levels;
     std::vector<double> Cells;
-    std::vector<std::int32_t> SlotCount;
-    std::vector<PCalcStep> Order;
+    // Per level: the slots taken, and its steps chained through Next in slot order.
+    struct TLevel {
+        std::int32_t SlotCount = 0;
+        PCalcStep First = nullptr;
+        PCalcStep Last = nullptr;
+    };
+    std::vector<TLevel> Levels;
 };
 
 // The work of one compile: steps filed by level (from 1 to the limit) in the order of their
@@ -41,7 +44,7 @@ public:
     // Makes a step of Kind with Proc in the next slot of Level, which NextSlot gave.
     PCalcStep File(std::int32_t Level, TStepKind Kind, TStepProc Proc);
     // Counts the slot NextSlot gave as taken.
-    void Take(std::int32_t Level) noexcept { ++FStore.SlotCount[Level]; }
+    void Take(std::int32_t Level) noexcept { ++FStore.Levels[Level].SlotCount; }
     // A new constant or result cell.
     double* NewCell(double Value);
 
