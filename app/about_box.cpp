@@ -8,35 +8,57 @@
 #include <QToolButton>
 
 #include "app_icon.h"
+#include "quenmar/block_read.h"
 
 namespace quenmar {
 
 namespace {
 
-struct CreditLine {
-    int X;
-    int Y;
-    bool Bold;
-    QString Text;
-};
+QString ToolkitLine() {
+    const QString running = QString::fromLatin1(qVersion());
+    const QString built = QStringLiteral(QT_VERSION_STR);
+    const QString version =
+        running == built ? running : QStringLiteral("%1 (built with %2)").arg(running, built);
+    return QStringLiteral("Qt %1, the toolkit of these windows").arg(version);
+}
+
+QString MachineCodeLine() {
+    const QString assembler = QString::fromLatin1(MachineCodeAssembler());
+    return assembler.isEmpty() ? QStringLiteral("without machine code in this build")
+                               : QStringLiteral("with machine code by %1").arg(assembler);
+}
+
+QString CompilerLine() {
+#if defined(__clang__)
+    const QString compiler = QStringLiteral("Clang %1.%2.%3")
+                                 .arg(__clang_major__)
+                                 .arg(__clang_minor__)
+                                 .arg(__clang_patchlevel__);
+#elif defined(__GNUC__)
+    const QString compiler =
+        QStringLiteral("GCC %1.%2.%3").arg(__GNUC__).arg(__GNUC_MINOR__).arg(__GNUC_PATCHLEVEL__);
+#else
+    const QString compiler = QStringLiteral("a C++20 compiler");
+#endif
+    return QStringLiteral("in C++20, compiled by %1").arg(compiler);
+}
+
+}  // namespace
 
 QList<CreditLine> CreditLines() {
-    const QString qtVersion = QString::fromLatin1(qVersion());
     return {
         {30, 40, false, QStringLiteral("Quenmar, written by the Quenmar authors")},
         {60, 60, false, QStringLiteral("A worksheet calculator for formulas and variables")},
         {30, 90, true, QStringLiteral("General idea:")},
         {60, 110, false, QStringLiteral("The Quenmar authors")},
         {30, 140, true, QStringLiteral("Instruments used:")},
-        {60, 160, false, QStringLiteral("Qt %1, the toolkit of these windows").arg(qtVersion)},
+        {60, 160, false, ToolkitLine()},
         {60, 190, false, QStringLiteral("The Quenmar expression engine, version " QUENMAR_VERSION)},
         {60, 210, false, QStringLiteral("written by the Quenmar authors")},
-        {60, 230, false, QStringLiteral("in C++20 with its standard library")},
-        {60, 250, false, QStringLiteral("and no other library")},
+        {60, 230, false, MachineCodeLine()},
+        {60, 250, false, CompilerLine()},
     };
 }
-
-}  // namespace
 
 QImage DrawAboutPicture() {
     QImage picture(423, 280, QImage::Format_RGB32);

@@ -17,7 +17,7 @@ constexpr int TitleSize = 15;
 int BannerMinimumHeight() {
     QFont font(QStringLiteral("Arial"), TitleSize, QFont::Bold);
     font.setStyleHint(QFont::SansSerif);
-    return QFontMetrics(font).horizontalAdvance(Title) + 2 * 20 + 2;
+    return QFontMetrics(font).horizontalAdvance(Title) + 2 * 20 + 2 * BannerTitleMargin;
 }
 
 QImage DrawSideBanner(int Height) {

@@ -11,8 +11,11 @@ constexpr int BannerWidth = 30;
 // with the title running upward in white.
 QImage DrawSideBanner(int Height);
 
-// The least banner height at which the whole title shows: its length, the 20 pixels it is raised
-// by on either side of the centre, and its shadow.
+// The least gap between the title and the banner's top and bottom edges.
+constexpr int BannerTitleMargin = 8;
+
+// The least banner height at which the whole title shows clear of the edges: its length, the 20
+// pixels it is raised by on either side of the centre, and the margin at both ends.
 int BannerMinimumHeight();
 
 }  // namespace quenmar

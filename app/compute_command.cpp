@@ -1,5 +1,6 @@
 // The Compute command: the worksheet layer's computation over the editor's lines.
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <vector>
 
 #include "editor_text.h"
@@ -39,9 +40,12 @@ void MainWindow::computeWorksheet() {
     } catch (...) {
         WriteBackLines(*worksheetEditor, original, lines);
         PutCaretOnLine(*worksheetEditor, static_cast<int>(failedLine));
+        showErrorLine(static_cast<int>(failedLine));
         throw;
     }
     WriteBackLines(*worksheetEditor, original, lines);
+    // After the result, so typing goes on behind it and Enter starts a new line.
+    worksheetEditor->moveCursor(QTextCursor::EndOfLine);
     worksheetEditor->setFocus();
 }
 

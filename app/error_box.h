@@ -23,7 +23,7 @@ bool RunCommand(QWidget* Parent, TCommand&& Command) {
         Command();
         return true;
     } catch (const Exception& E) {
-        ShowErrorBox(Parent, E.Message);
+        ShowErrorBox(Parent, ShownMessage(E));
     } catch (const std::bad_alloc&) {
         ShowErrorBox(Parent, kOutOfMemoryMessage);
     } catch (const std::exception& E) {

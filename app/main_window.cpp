@@ -30,9 +30,9 @@
 #include "banner.h"
 #include "editor_text.h"
 #include "error_box.h"
-#include "fonts.h"
 #include "help_window.h"
 #include "latin1_text.h"
+#include "modal_dialog_restorer.h"
 #include "quenmar/decimal_separator.h"
 #include "settings_keys.h"
 
@@ -65,9 +65,12 @@ MainWindow::MainWindow(QWidget* Parent) : QMainWindow(Parent) {
     createWidgets();
     createMenu();
     createFileDialogs();
+    new ModalDialogRestorer(*this);
+    createAnswerParts();
 
-    // 590 × 351 below the menu bar; the frame brings the outer size to about 598 × 405.
-    resize(590, 351 + menuBar()->sizeHint().height());
+    // 590 × 351 below the menu bar (and above the status bar the results column brings); the
+    // frame brings the outer size to about 598 × 405.
+    resize(590, 351 + menuBar()->sizeHint().height() + statusBarHeight());
     QRect outer(0, 0, 598, 405);
     outer.moveCenter(QApplication::primaryScreen()->geometry().center());
     move(outer.topLeft());
@@ -112,20 +115,7 @@ void MainWindow::createWidgets() {
     // banner asks for no height of its own.
     banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
 
-    worksheetEditor = new QPlainTextEdit;
-    worksheetEditor->setObjectName(QStringLiteral("worksheetEditor"));
-    worksheetEditor->setFont(WorksheetFont());
-    worksheetEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    worksheetEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    worksheetEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    worksheetEditor->setMinimumWidth(30);
-    // The selection keeps its colours while another widget has the focus.
-    QPalette palette = worksheetEditor->palette();
-    palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                     palette.color(QPalette::Active, QPalette::Highlight));
-    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     palette.color(QPalette::Active, QPalette::HighlightedText));
-    worksheetEditor->setPalette(palette);
+    worksheetEditor = new WorksheetEditor;
 
     bannerSplitter = new QSplitter(Qt::Horizontal);
     bannerSplitter->setObjectName(QStringLiteral("bannerSplitter"));
@@ -173,6 +163,9 @@ void MainWindow::createWidgets() {
     // Narrower than this, the Exit button would cover Clear.
     commandBar->setMinimumWidth(clearButton->geometry().right() + 1 + exitPanel->width() +
                                 2 * commandBar->frameWidth());
+    // The splitter cannot squeeze the editor below that width either: the banner's strip would
+    // take the room of the worksheet and leave it too narrow to work in.
+    worksheetEditor->setMinimumWidth(commandBar->minimumWidth());
 
     setTabOrder(worksheetEditor, exitButton);
     worksheetEditor->setFocus();
@@ -257,7 +250,8 @@ void MainWindow::returnFocusToEditor() {
 void MainWindow::closeEvent(QCloseEvent* Event) {
     // Cancel, a cancelled save dialog and a failed save all keep the window open with its text.
     bool mayClose = false;
-    runCommand([this, &mayClose] { mayClose = settleWorksheet(); }, FocusAfter::Unchanged);
+    runCommand([this, &mayClose] { mayClose = settleWorksheet(TextGoes::WithTheWindow); },
+               FocusAfter::Unchanged);
     if (!mayClose) {
         Event->ignore();
         returnFocusToEditor();

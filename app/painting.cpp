@@ -51,7 +51,9 @@ void DrawEmbossedText(QPainter& Canvas, TRect Bounds, const QString& Text, bool 
     Canvas.setFont(font);
     Canvas.setBackgroundMode(Qt::TransparentMode);
 
-    Canvas.setPen(TightShadow ? QColor(Qt::black) : QColor(128, 128, 128));
+    // A loose shadow in silver: in a darker gray, three pixels away, it reads as a second copy
+    // of the text rather than as its shadow.
+    Canvas.setPen(TightShadow ? QColor(Qt::black) : QColor(192, 192, 192));
     DrawTitleCopy(Canvas, Bounds, Text, Angle);
 
     const int offset = TightShadow ? 1 : 3;

@@ -20,7 +20,7 @@ struct TRect {
 int MulDiv(int a, int b, int c);
 
 // Draws Text bold in "Arial" at Size points twice: a shadow (black and 1 pixel away when
-// TightShadow, else gray and 3 pixels away), then the main copy in Color, moved up and left.
+// TightShadow, else silver and 3 pixels away), then the main copy in Color, moved up and left.
 // Angle 0 draws into Bounds, clipped; any other angle rotates the text counter-clockwise by Angle
 // degrees from a start point worked out of Bounds and the text's width. The canvas keeps the font
 // and the transparent background afterwards.

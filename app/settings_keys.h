@@ -11,5 +11,8 @@ inline const QString WindowGeometry = QStringLiteral("windowGeometry");
 inline const QString LastFolder = QStringLiteral("lastFolder");
 // The task files last opened or saved, the latest first.
 inline const QString RecentFiles = QStringLiteral("recentFiles");
+// Whether View > Results column is checked (the results column, colours, completion and the
+// status bar).
+inline const QString ResultsColumn = QStringLiteral("resultsColumn");
 
 }  // namespace quenmar::setting

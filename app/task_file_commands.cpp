@@ -21,7 +21,9 @@ namespace quenmar {
 
 namespace {
 
-const QString TaskFilesFilter = QStringLiteral("Task files (*.tsk)");
+// The task files first, so they are what a dialog lists at first.
+const QStringList FileFilters = {QStringLiteral("Task files (*.tsk)"),
+                                 QStringLiteral("All files (*)")};
 
 std::string PathBytes(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
@@ -32,6 +34,15 @@ void PresetFileName(QFileDialog& Dialog, const QString& Path) {
     }
     // selectFile ignores an empty name, so the name field of Qt's own dialog is emptied directly.
     if (auto* name = Dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+}
+
+// The file a name typed into the open dialog means: as typed, or with ".tsk" added when the name
+// has no extension, no file of that name exists and the task file does.
+QString TypedTaskFilePath(const QString& Path) {
+    const QFileInfo typed(Path);
+    if (!typed.suffix().isEmpty() || typed.exists()) return Path;
+    const QString task = Path + QStringLiteral(".tsk");
+    return QFileInfo::exists(task) ? task : Path;
 }
 
 enum class SaveAnswer { Yes, No, Cancel };
@@ -57,14 +68,16 @@ SaveAnswer AskToSave(QWidget* Parent) {
 
 void MainWindow::createFileDialogs() {
     // Qt's own dialogs behave alike on every platform, preset names included.
-    openDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
+    openDialog = new QFileDialog(this);
+    openDialog->setNameFilters(FileFilters);
     openDialog->setObjectName(QStringLiteral("openDialog"));
     openDialog->setOption(QFileDialog::DontUseNativeDialog);
     openDialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A typed name need not exist; reading it then reports the error.
     openDialog->setFileMode(QFileDialog::AnyFile);
 
-    saveDialog = new QFileDialog(this, QString(), QString(), TaskFilesFilter);
+    saveDialog = new QFileDialog(this);
+    saveDialog->setNameFilters(FileFilters);
     saveDialog->setObjectName(QStringLiteral("saveDialog"));
     saveDialog->setOption(QFileDialog::DontUseNativeDialog);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -83,33 +96,44 @@ std::string MainWindow::worksheetBytes() const {
     return TaskBytesOfEditorText(EditorText(*worksheetEditor));
 }
 
-void MainWindow::setSavedState(const QString& Path) {
+void MainWindow::setSavedState(const QString& Path, const TFileIdentity& Written) {
+    worksheetEditor->document()->setModified(false);
     taskFileName = Path;
+    taskFileIdentity = Written;
     setWindowTitle(Path);
     rememberRecentFile(Path);
 }
 
+TFileIdentity MainWindow::writeTaskFile(const QString& Path, const std::string& Bytes,
+                                        const TFileIdentity* ReadFrom) {
+    const TFileIdentity written = WriteTaskFile(PathBytes(Path), Bytes, ReadFrom);
+    if (Path == taskFileName) taskFileIdentity = written;
+    return written;
+}
+
 void MainWindow::readTaskFile(const QString& Path) {
-    worksheetEditor->setPlainText(EditorTextOfTaskBytes(ReadTaskFile(PathBytes(Path))));
+    TFileIdentity identity;
+    worksheetEditor->setPlainText(EditorTextOfTaskBytes(ReadTaskFile(PathBytes(Path), &identity)));
     taskFileName = Path;
+    taskFileIdentity = identity;
     setWindowTitle(QStringLiteral("Task: ") + taskFileName);
     rememberRecentFile(Path);
 }
 
 void MainWindow::openTaskFile() {
-    if (!settleWorksheet()) return;
+    if (!settleWorksheet(TextGoes::ForAnotherText)) return;
     const QString path = chooseFile(*openDialog);
-    if (!path.isEmpty()) readTaskFile(path);
+    if (!path.isEmpty()) readTaskFile(TypedTaskFilePath(path));
 }
 
 void MainWindow::openTaskFileAt(const QString& Path) {
     runCommand([this, &Path] {
-        if (settleWorksheet()) readTaskFile(Path);
+        if (settleWorksheet(TextGoes::ForAnotherText)) readTaskFile(Path);
     });
 }
 
 void MainWindow::openRecentTaskFile(const QString& Path) {
-    if (!settleWorksheet()) return;
+    if (!settleWorksheet(TextGoes::ForAnotherText)) return;
     try {
         readTaskFile(Path);
     } catch (...) {
@@ -122,13 +146,14 @@ void MainWindow::openRecentTaskFile(const QString& Path) {
 void MainWindow::saveTaskFile() {
     const std::string bytes = worksheetBytes();
     if (IsFilled(PathBytes(taskFileName))) {
-        WriteTaskFile(PathBytes(taskFileName), bytes);
+        // Not over a file another program changed since this window read or wrote it.
+        writeTaskFile(taskFileName, bytes, taskFileIdentity ? &*taskFileIdentity : nullptr);
+        worksheetEditor->document()->setModified(false);
         return;
     }
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return;
-    WriteTaskFile(PathBytes(path), bytes);
-    setSavedState(path);
+    setSavedState(path, writeTaskFile(path, bytes));
 }
 
 void MainWindow::saveTaskFileAs() {
@@ -136,11 +161,10 @@ void MainWindow::saveTaskFileAs() {
     PresetFileName(*saveDialog, taskFileName);
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return;
-    WriteTaskFile(PathBytes(path), bytes);
-    setSavedState(path);
+    setSavedState(path, writeTaskFile(path, bytes));
 }
 
-bool MainWindow::settleWorksheet() {
+bool MainWindow::settleWorksheet(TextGoes Why) {
     // Any character but blanks and line breaks is worth the question, whatever the first line.
     if (!HoldsWorksheetText(ComputeBytesOf(EditorText(*worksheetEditor)))) return true;
     switch (AskToSave(this)) {
@@ -156,8 +180,14 @@ bool MainWindow::settleWorksheet() {
     PresetFileName(*saveDialog, taskFileName);
     const QString path = chooseFile(*saveDialog);
     if (path.isEmpty()) return false;
-    WriteTaskFile(PathBytes(path), bytes);
-    rememberRecentFile(path);
+    if (Why == TextGoes::ForAnotherText) {
+        // The window goes on: should the next text not come (a cancelled Open), Save must write
+        // the file just saved, not the one the caption named before.
+        setSavedState(path, writeTaskFile(path, bytes));
+    } else {
+        writeTaskFile(path, bytes);
+        rememberRecentFile(path);
+    }
     return true;
 }
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
 #include "modal_answers.h"
+#include "quenmar/block_read.h"
 
 namespace quenmar {
 namespace {
@@ -62,12 +64,12 @@ TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
     EXPECT_EQ(QColor(picture.pixel(0, 0)), face);
     EXPECT_EQ(QColor(picture.pixel(422, 279)), face);
 
-    // Title: black from (27, 7), its gray shadow from (30, 10); nothing of it further up or left.
+    // Title: black from (27, 7), its silver shadow from (30, 10); nothing of it further up or left.
     EXPECT_FALSE(Holds(picture, QRect(0, 0, 27, 36), Qt::black));
     EXPECT_FALSE(Holds(picture, QRect(0, 0, 423, 7), Qt::black));
     EXPECT_TRUE(Holds(picture, QRect(27, 7, 20, 25), Qt::black));
-    EXPECT_FALSE(Holds(picture, QRect(0, 0, 30, 36), QColor(128, 128, 128)));
-    EXPECT_TRUE(Holds(picture, QRect(30, 10, 120, 25), QColor(128, 128, 128)));
+    EXPECT_FALSE(Holds(picture, QRect(0, 0, 30, 36), QColor(192, 192, 192)));
+    EXPECT_TRUE(Holds(picture, QRect(30, 10, 120, 25), QColor(192, 192, 192)));
 
     // Credit lines start at x 30 (author, headings) or 60 (the rest).
     const std::pair<int, int> starts[] = {{30, 40},  {60, 60},  {30, 90},  {60, 110}, {30, 140},
@@ -77,6 +79,45 @@ TEST(AboutBox, PictureHoldsTheEmbossedTitleAndTheCreditLines) {
         EXPECT_FALSE(HoldsInk(picture, QRect(0, y + 2, x, 12))) << x << "," << y;
     }
     EXPECT_TRUE(picture == DrawAboutPicture()) << "the picture is drawn by the one routine";
+}
+
+TEST(AboutBox, CreditLinesNameWhatTheProgramIsBuiltWith) {
+    const QList<CreditLine> lines = CreditLines();
+    QList<std::tuple<int, int, bool>> places;
+    QStringList texts;
+    for (const CreditLine& line : lines) {
+        places.append({line.X, line.Y, line.Bold});
+        texts.append(line.Text);
+    }
+    const QList<std::tuple<int, int, bool>> expected = {
+        {30, 40, false},  {60, 60, false},  {30, 90, true},   {60, 110, false}, {30, 140, true},
+        {60, 160, false}, {60, 190, false}, {60, 210, false}, {60, 230, false}, {60, 250, false}};
+    EXPECT_EQ(places, expected);
+    EXPECT_EQ(texts.value(2), QStringLiteral("General idea:"));
+    EXPECT_EQ(texts.value(4), QStringLiteral("Instruments used:"));
+
+    // Taken from the build: the Qt running (and the one built against, should they differ), the
+    // engine's assembler when the engine has one, the compiler.
+    const QString all = texts.join(u'\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral(QT_VERSION_STR))) << all.toStdString();
+    const QString assembler = QString::fromLatin1(MachineCodeAssembler());
+    if (assembler.isEmpty()) {
+        EXPECT_FALSE(all.contains(QStringLiteral("asmjit"))) << all.toStdString();
+    } else {
+        EXPECT_TRUE(all.contains(assembler)) << all.toStdString();
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("compiled by GCC ")) ||
+                all.contains(QStringLiteral("compiled by Clang ")))
+        << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("no other library"))) << all.toStdString();
+    for (const QString& text : texts) {
+        EXPECT_LE(
+            QFontMetrics(QFont(QStringLiteral("Arial"), 10, QFont::Bold)).horizontalAdvance(text),
+            423 - 60)
+            << "fits the picture: " << text.toStdString();
+    }
 }
 
 TEST(AboutBox, OkAndTheCloseBoxEndTheModalShowingWithTheSamePicture) {

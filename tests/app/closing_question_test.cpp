@@ -136,7 +136,7 @@ TEST_F(ClosingQuestion, AFailedSaveKeepsTheWindowOpenForAnotherTry) {
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
                                ExpectError(QStringLiteral("Cannot create file ") + blocker +
-                                           QStringLiteral("/x.tsk."))});
+                                           QStringLiteral("/x.tsk: Not a directory."))});
         EXPECT_FALSE(Window().close());
     }
     EXPECT_TRUE(Window().isVisible());

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTextBlock>
 
 #include "app_fixture.h"
 #include "modal_answers.h"
@@ -95,6 +96,42 @@ TEST_F(Compute, AFailingLineEndsTheCommandKeepsEarlierResultsAndGetsTheCaret) {
     EXPECT_EQ(Worksheet(), QStringLiteral("x=2 : 2\ny=x*3 : 6\nq+1\nz=1 : 7\n/ note: kept"));
     EXPECT_EQ(Editor().textCursor().blockNumber(), 2);
     EXPECT_EQ(Editor().textCursor().positionInBlock(), 0);
+}
+
+TEST_F(Compute, TheCaretEndsBehindTheResultSoTypingGoesOnOnANewLine) {
+    // As typed: the expression, Ctrl+Return, Enter, the next one, F9.
+    QTest::keyClicks(&Editor(), QStringLiteral("1+1"));
+    QTest::keyClick(&Editor(), Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(&Editor(), Qt::Key_Return);
+    QTest::keyClicks(&Editor(), QStringLiteral("2*3"));
+    QTest::keyClick(&Editor(), Qt::Key_F9);
+    QTest::keyClicks(&Editor(), QStringLiteral(" ok"));
+    EXPECT_EQ(Worksheet(), QStringLiteral("1+1 : 2\n2*3 : 6 ok"));
+
+    // Wherever the caret was in its line, and whatever the line held, it goes to the line's end.
+    struct Case {
+        const char* Worksheet;
+        int Line, Column;
+        const char* Computed;
+    };
+    const Case cases[] = {
+        {"x=12345\ny=x/5 : old result\nz=1", 1, 2, "x=12345 : 12345\ny=x/5 : 2469\nz=1 : 1"},
+        {"x=1\n/ a comment\ny=2", 1, 0, "x=1 : 1\n/ a comment\ny=2 : 2"},
+        {"1\n\n2", 1, 0, "1 : 1\n\n2 : 2"},
+        {"/ nothing to compute\n/ here", 0, 3, "/ nothing to compute\n/ here"},
+    };
+    for (const Case& c : cases) {
+        SetWorksheet(QString::fromLatin1(c.Worksheet));
+        QTextCursor caret(Editor().document()->findBlockByNumber(c.Line));
+        caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, c.Column);
+        Editor().setTextCursor(caret);
+        ComputeWorksheet();
+        ASSERT_EQ(Worksheet(), QString::fromLatin1(c.Computed));
+        const QTextCursor after = Editor().textCursor();
+        EXPECT_EQ(after.blockNumber(), c.Line) << c.Worksheet;
+        EXPECT_TRUE(after.atBlockEnd()) << c.Worksheet;
+        EXPECT_FALSE(after.hasSelection()) << c.Worksheet;
+    }
 }
 
 TEST_F(Compute, ErrorsReachTheDisplayWithTheirMessages) {

@@ -1,5 +1,7 @@
 #include "error_box.h"
 
+#include <QLabel>
+#include <QScreen>
 #include <stdexcept>
 
 #include "app_fixture.h"
@@ -42,6 +44,39 @@ TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
     }
 }
 
+TEST(ErrorDisplay, ShowsALongMessageWhole) {
+    // A deep path with long names, and the system's reason after it.
+    std::string path;
+    for (int i = 0; i < 8; ++i) path += "/folder-with-a-rather-long-name-" + std::to_string(i);
+    const std::string messages[] = {
+        "Cannot create file " + path + "/budget.tsk: Permission denied",
+        "Cannot create file /" + std::string(300, 'x') + ".tsk: Read-only file system",
+    };
+    for (const std::string& message : messages) {
+        bool checked = false;
+        {
+            TModalAnswers answers({[&](QWidget& Dialog) {
+                auto* label = Dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                // The text as it was, but for spaces of no width where a long run may break.
+                EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)).toStdString(),
+                          message + ".");
+                // The text as the label lays it out fits the label, and the label the screen.
+                const QRect room = label->contentsRect();
+                const QRect needed = label->fontMetrics().boundingRect(
+                    room, static_cast<int>(label->alignment()) | Qt::TextWordWrap, label->text());
+                EXPECT_TRUE(room.contains(needed)) << message;
+                const QRect screen = Dialog.screen()->availableGeometry();
+                EXPECT_TRUE(screen.contains(Dialog.frameGeometry())) << message;
+                checked = true;
+                ClickButton(QMessageBox::Ok)(Dialog);
+            }});
+            ShowErrorBox(nullptr, message);
+        }
+        EXPECT_TRUE(checked);
+    }
+}
+
 TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
     EXPECT_TRUE(RunCommand(nullptr, [] {}));
 
@@ -50,6 +85,12 @@ TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
         {[] { throw EZeroDivide(); }, "Floating point division by zero."},
         {[] { throw std::runtime_error("plain library error"); }, "plain library error."},
         {[] { throw std::bad_alloc(); }, "Out of memory."},
+        // A quoted term shows its first 200 characters, in the worksheet's one-byte form too.
+        {[] { throw EBadName("1" + std::string(300, 'X')); },
+         QStringLiteral("1") + QString(199, u'X') + QStringLiteral("\u2026.")},
+        {[] { throw ESyntaxError("Error parsing expression:\rX\r" + std::string(300, '\xC4')); },
+         QStringLiteral("Error parsing expression:\nX\n") + QString(200, QChar(0xC4)) +
+             QStringLiteral("\u2026.")},
     };
     for (const auto& [command, text] : failures) {
         TShownMessage shown;

@@ -97,7 +97,7 @@ TEST(WorksheetSelection, StaysVisibleWhileAnotherWindowIsActive) {
 TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
     QStringList bar;
     for (QAction* action : Window().menuBar()->actions()) bar << action->text();
-    EXPECT_EQ(bar, QStringList({"&File", "F&ont", "&Help", "&About"}));
+    EXPECT_EQ(bar, QStringList({"&File", "&View", "F&ont", "&Help", "&About"}));
     for (const char* command : {"fontAction", "helpAction", "aboutAction"}) {
         EXPECT_EQ(Child<QAction>(command)->menu(), nullptr)
             << command << " is a command on the bar";
@@ -111,10 +111,14 @@ TEST_F(MainWindowTest, MenuBarHoldsTheEntriesWithTheirMnemonicsAndShortcuts) {
         for (const QKeySequence& key : action->shortcuts()) keys << key.toString();
         shortcuts << keys.join(u' ');
     }
-    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&Open", "&Recent", "&Save",
-                                    "S&ave As", "-", "&E&xit"}));
-    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+O", "", "Ctrl+S",
-                                      "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    EXPECT_EQ(entries, QStringList({"&Compute\tCtrl+Return, F9", "-", "&New", "&Open", "&Recent",
+                                    "&Save", "S&ave As", "-", "&E&xit"}));
+    EXPECT_EQ(shortcuts, QStringList({"Ctrl+Return F9 Ctrl+Enter", "", "Ctrl+N", "Ctrl+O", "",
+                                      "Ctrl+S", "Ctrl+Shift+S", "", "Ctrl+Q"}));
+    QStringList view;
+    for (QAction* action : Child<QMenu>("viewMenu")->actions())
+        view << action->text() + u' ' + action->shortcut().toString();
+    EXPECT_EQ(view, QStringList({"Results &column ", "Copy &result Ctrl+Shift+C"}));
     EXPECT_EQ(Child<QAction>("helpAction")->shortcut(), QKeySequence(Qt::Key_F1));
     EXPECT_TRUE(Child<QAction>("fontAction")->shortcut().isEmpty());
     EXPECT_EQ(QKeySequence::mnemonic(Child<QAction>("exitAction")->text()), QKeySequence("Alt+E"));
@@ -149,6 +153,8 @@ TEST_F(MainWindowTest, ShortcutsReachTheirCommandsFromTheEditor) {
 void ExpectBanner(const QImage& Banner, int Height);
 
 TEST_F(MainWindowTest, ShrinksBackToAMinimumSizeAtWhichEveryButtonShowsWhole) {
+    // The window as it is without the results column and its status bar.
+    Trigger("resultsColumnAction");
     const QSize minimum = Window().minimumSizeHint();
     Window().showMaximized();
     QTest::qWait(100);
@@ -202,8 +208,9 @@ void ExpectBanner(const QImage& Banner, int Height) {
         }
     }
     EXPECT_GT(white, 100) << "the white title";
-    EXPECT_GT(top, 0) << "the title's top shows";
-    EXPECT_LT(bottom, Height - 1) << "the title's foot shows";
+    // Clear of the banner's edges, so the title never touches the menu bar or the command bar.
+    EXPECT_GE(top, 4) << "the title's top";
+    EXPECT_LE(bottom, Height - 5) << "the title's foot";
     // Centred on the height and raised by 20 pixels.
     EXPECT_NEAR((top + bottom) / 2, Height / 2 - 20, 6);
 }
@@ -218,8 +225,8 @@ TEST_F(MainWindowTest, BannerIsRebuiltThirtyWideAtEveryResize) {
     ExpectBanner(banner->pixmap().toImage(), splitter->height());
 
     // Dragged wider, the banner keeps its painted 30 pixels until the next resize.
-    splitter->setSizes({120, 400});
-    EXPECT_EQ(banner->width(), 120);
+    splitter->setSizes({80, 400});
+    EXPECT_EQ(banner->width(), 80);
     EXPECT_EQ(banner->pixmap().width(), 30);
 
     Window().resize(700, 500);
@@ -228,13 +235,32 @@ TEST_F(MainWindowTest, BannerIsRebuiltThirtyWideAtEveryResize) {
     ExpectBanner(banner->pixmap().toImage(), splitter->height());
 }
 
-TEST_F(MainWindowTest, SplitterKeepsThirtyPixelsOnEitherSide) {
+TEST_F(MainWindowTest, SplitterKeepsTheBannerAndAnEditorAsWideAsTheCommandBarNeeds) {
     auto* splitter = Child<QSplitter>("bannerSplitter");
+    auto* handle = splitter->handle(1);
+    const int editorLeast = Child<QWidget>("commandBar")->minimumWidth();
+    for (const int width : {Window().width(), Window().minimumSizeHint().width(), 900}) {
+        Window().resize(width, Window().height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Window().width() == width; })) << width;
+        // Dragged by the mouse as far as it goes to the right, then to the left.
+        for (const int to : {2000, -2000}) {
+            const QPoint grip = handle->rect().center();
+            QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+            QTest::mouseMove(handle, grip + QPoint(to, 0));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(to, 0));
+            const QList<int> sizes = splitter->sizes();
+            EXPECT_GE(sizes.value(0), 30) << width << " dragged by " << to;
+            EXPECT_GE(sizes.value(1), editorLeast) << width << " dragged by " << to;
+            EXPECT_EQ(Editor().width(), sizes.value(1));
+            EXPECT_EQ(sizes.value(0) + splitter->handleWidth() + sizes.value(1), splitter->width())
+                << "no strip is left empty";
+        }
+    }
     const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total, 0});
+    EXPECT_EQ(splitter->sizes().value(1), editorLeast);
     splitter->setSizes({0, total});
     EXPECT_EQ(splitter->sizes().value(0), 30);
-    splitter->setSizes({total, 0});
-    EXPECT_EQ(splitter->sizes().value(1), 30);
 }
 
 TEST_F(MainWindowTest, ShowExamplesAppendsTheListWithTheCaretAtTheTop) {

@@ -11,7 +11,7 @@ namespace quenmar {
 namespace {
 
 const QColor Backdrop(10, 20, 200);
-const QColor Gray(128, 128, 128);
+const QColor Silver(192, 192, 192);
 
 QImage Canvas(int Width, int Height) {
     QImage image(Width, Height, QImage::Format_RGB32);
@@ -143,18 +143,18 @@ TEST(DrawEmbossedText, UprightTitleShadowsAtTheCornerAndIsClippedToBounds) {
     DrawEmbossedText(canvas, bounds, QStringLiteral("Quenmar"), false, 15, Qt::black, 0);
     canvas.end();
 
-    // The same two copies drawn plainly: gray at the corner of Bounds, black 3 up and 3 left.
+    // The same two copies drawn plainly: silver at the corner of Bounds, black 3 up and 3 left.
     QImage expected = Canvas(120, 70);
     QPainter plain(&expected);
     plain.setFont(TitleFont(15));
-    plain.setPen(Gray);
+    plain.setPen(Silver);
     plain.drawText(QRect(30, 10, 50, 50), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Quenmar"));
     plain.setPen(Qt::black);
     plain.drawText(QRect(27, 7, 53, 53), Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Quenmar"));
     plain.end();
     EXPECT_TRUE(image == expected);
 
-    EXPECT_TRUE(Holds(image, Gray));
+    EXPECT_TRUE(Holds(image, Silver));
     EXPECT_TRUE(Holds(image, Qt::black));
     const QRect ink = Ink(image);
     EXPECT_GE(ink.left(), 27);

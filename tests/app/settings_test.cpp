@@ -103,8 +103,9 @@ TEST_F(KeptSettings, RecentListsTheLastEightTaskFilesAndDropsAMissingOne) {
     const QString missing = PathOf(QStringLiteral("t5.tsk"));
     ASSERT_TRUE(QFile::remove(missing));
     {
-        TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)),
-                               ExpectError("Cannot open file " + missing + ".")});
+        TModalAnswers answers(
+            {SaveQuestion(ClickButton(QMessageBox::No)),
+             ExpectError("Cannot open file " + missing + ": No such file or directory.")});
         OpenRecent(RecentEntries().indexOf("&6 " + missing));
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("x=9"));
@@ -125,7 +126,8 @@ TEST_F(KeptSettings, AFileNamedAtStartOpensAsFileOpenWould) {
     Restart();
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
-        TModalAnswers answers({ExpectError("Cannot open file " + missing + ".")});
+        TModalAnswers answers(
+            {ExpectError("Cannot open file " + missing + ": No such file or directory.")});
         Window().openTaskFileAt(missing);
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));

@@ -87,7 +87,8 @@ TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
             auto* files = qobject_cast<QFileDialog*>(&Dialog);
             ASSERT_NE(files, nullptr);
             EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)"}));
+            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)", "All files (*)"}));
+            EXPECT_EQ(files->selectedNameFilter(), QStringLiteral("Task files (*.tsk)"));
             EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
             ChooseFile(path)(Dialog);
         }});
@@ -121,6 +122,35 @@ TEST_F(TaskFiles, SaveWritesToTheOpenedFileWithoutADialogAndKeepsTheTaskCaption)
     Trigger("saveAction");
     EXPECT_EQ(ReadBytes(path), "x=2\r\n");
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+}
+
+TEST_F(TaskFiles, SaveLeavesAFileChangedSinceItWasOpenedAndKeepsTheText) {
+    const QString path = PathOf(QStringLiteral("a.tsk"));
+    WriteBytes(path, "x=1");
+    Open(path);
+    SetWorksheet(QStringLiteral("x=2"));
+    // Saves after Open and after Save compare with what the window read or wrote last.
+    Trigger("saveAction");
+    Trigger("saveAction");
+    EXPECT_EQ(ReadBytes(path), "x=2");
+    WriteBytes(path, "x=1\r\n/ added by another program");
+    {
+        TModalAnswers answers(
+            {ExpectError(Shown(path + QStringLiteral(" changed since it was read; not written")))});
+        Trigger("saveAction");
+    }
+    EXPECT_EQ(ReadBytes(path), "x=1\r\n/ added by another program");
+    EXPECT_EQ(Worksheet(), QStringLiteral("x=2"));
+    EXPECT_EQ(Caption(), QStringLiteral("Task: ") + path);
+    // Save As to another name is the user's choice of a file, whatever stands there.
+    const QString other = PathOf(QStringLiteral("b.tsk"));
+    WriteBytes(other, "old");
+    {
+        TModalAnswers answers({ChooseFile(other), ClickButton(QMessageBox::Yes)});
+        Trigger("saveAsAction");
+    }
+    EXPECT_EQ(ReadBytes(other), "x=2");
+    EXPECT_EQ(Caption(), other);
 }
 
 TEST_F(TaskFiles, SaveAsOffersTheCurrentPathAndNamesTheNewFile) {
@@ -268,13 +298,42 @@ TEST_F(TaskFiles, OpeningAMissingFileReportsItAndChangesNothing) {
     const QString missing = PathOf(QStringLiteral("missing.tsk"));
     {
         TModalAnswers answers({SaveQuestion(ClickButton(QMessageBox::No)), ChooseFile(missing),
-                               ExpectError(Shown(QStringLiteral("Cannot open file ") + missing))});
+                               ExpectError(QStringLiteral("Cannot open file ") + missing +
+                                           QStringLiteral(": No such file or directory."))});
         Trigger("openAction");
     }
     EXPECT_EQ(Worksheet(), QStringLiteral("edited"));
     EXPECT_EQ(Caption(), QStringLiteral("Task: ") + opened);
     Trigger("saveAction");
     EXPECT_EQ(ReadBytes(opened), "edited") << "the task file is still the opened one";
+}
+
+TEST_F(TaskFiles, OpenAddsTheTaskSuffixToATypedNameWhenOnlyTheTaskFileExists) {
+    WriteBytes(PathOf(QStringLiteral("budget.tsk")), "x=1");
+    WriteBytes(PathOf(QStringLiteral("plain")), "y=2");
+    WriteBytes(PathOf(QStringLiteral("plain.tsk")), "y=3");
+    WriteBytes(PathOf(QStringLiteral("budget.old.tsk")), "z=4");
+    // The name typed, and the file opened (empty: none, with the error for the name as typed).
+    const std::pair<const char*, const char*> typed[] = {
+        {"budget", "budget.tsk"}, {"budget.tsk", "budget.tsk"},
+        {"plain", "plain"},       // a file of that very name comes first
+        {"budget.old", nullptr},  // a name with an extension is taken as it is
+        {"missing", nullptr},
+    };
+    for (const auto& [name, opened] : typed) {
+        SetWorksheet(QString());
+        const QString path = PathOf(QString::fromLatin1(name));
+        if (opened) {
+            Open(path);
+            EXPECT_EQ(Caption(), "Task: " + PathOf(QString::fromLatin1(opened))) << name;
+            EXPECT_EQ(Worksheet().toStdString(), ReadBytes(PathOf(QString::fromLatin1(opened))))
+                << name;
+        } else {
+            TModalAnswers answers(
+                {ChooseFile(path), ExpectError(Shown(QStringLiteral("Cannot open file ") + path))});
+            Trigger("openAction");
+        }
+    }
 }
 
 TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
@@ -291,7 +350,8 @@ TEST_F(TaskFiles, AFileThatCannotBeCreatedIsReportedAndTheStateKept) {
                                    edit->setText(QStringLiteral("plain/x.tsk"));
                                    QTest::keyClick(edit, Qt::Key_Return);
                                },
-                               ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+                               ExpectError(QStringLiteral("Cannot create file ") + path +
+                                           QStringLiteral(": Not a directory."))});
         Trigger("saveAsAction");
     }
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
@@ -366,7 +426,8 @@ TEST_F(TaskFiles, ASaveIntoAVanishedFolderKeepsTheTextForASaveElsewhere) {
     SetWorksheet(text);
     ASSERT_TRUE(QDir(PathOf(QStringLiteral("stick"))).removeRecursively());
     {
-        TModalAnswers answers({ExpectError(Shown(QStringLiteral("Cannot create file ") + path))});
+        TModalAnswers answers({ExpectError(QStringLiteral("Cannot create file ") + path +
+                                           QStringLiteral(": No such file or directory."))});
         Trigger("saveAction");
     }
     EXPECT_EQ(Worksheet(), text);

@@ -84,12 +84,17 @@ TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
     for (const Case& c : cases) {
         EXPECT_EQ(quenmar_compile(parser.get(), c.text.c_str()), c.status) << c.text;
         EXPECT_EQ(quenmar_message(parser.get()), c.message) << c.text;
-        // No compile position is known to the engine yet.
-        EXPECT_EQ(quenmar_error_position(parser.get()), -1) << c.text;
+        // Every compile error lies somewhere in its text.
+        EXPECT_GE(quenmar_error_position(parser.get()), 0) << c.text;
+        EXPECT_LT(quenmar_error_position(parser.get()), static_cast<long>(c.text.size())) << c.text;
         double value = -1;
         EXPECT_EQ(quenmar_read(parser.get(), &value), QUENMAR_OK);
         EXPECT_EQ(value, 0) << "a failed compile leaves no list: " << c.text;
     }
+    EXPECT_EQ(quenmar_compile(parser.get(), "1 + 2"), QUENMAR_EXPRESSION_HAS_BLANKS);
+    EXPECT_EQ(quenmar_error_position(parser.get()), 1);
+    EXPECT_EQ(quenmar_compile(parser.get(), "1+2"), QUENMAR_OK);
+    EXPECT_EQ(quenmar_error_position(parser.get()), -1);
     ASSERT_EQ(quenmar_set_limits(parser.get(), 1, 1, 0), QUENMAR_OK);
     EXPECT_EQ(quenmar_compile(parser.get(), "(1+1)*2"), QUENMAR_TOO_MANY_NESTINGS);
     EXPECT_EQ(quenmar_set_limits(parser.get(), 0, 1, 0), QUENMAR_INVALID_ARGUMENT);

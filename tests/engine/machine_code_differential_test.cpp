@@ -16,6 +16,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <regex>
 #include <span>
 #include <string>
 #include <thread>
@@ -722,6 +723,18 @@ TEST(MachineCode, DefaultFollowsTheEnvironment) {
         setting && std::string(setting) == "0" ? TMachineCodeUse::Off : TMachineCodeUse::Tiered;
     EXPECT_EQ(DefaultMachineCodeUse(), expected);
     EXPECT_EQ(TParser().MachineCode(), expected);
+}
+
+// The assembler is named exactly when the build generates machine code (QUENMAR_MACHINE_CODE),
+// with a version, as the about box shows it.
+TEST(MachineCode, NamesTheAssemblerOfTheBuild) {
+    const std::string name = MachineCodeAssembler();
+    EXPECT_EQ(!name.empty(), QUENMAR_BUILT_WITH_MACHINE_CODE != 0) << name;
+    if (name.empty()) {
+        EXPECT_FALSE(detail::MachineCodeSupported());
+    } else {
+        EXPECT_TRUE(std::regex_match(name, std::regex("asmjit [0-9]+\\.[0-9]+\\.[0-9]+"))) << name;
+    }
 }
 
 // The code goes with its list: compiling many lists leaves no more code allocated than one.

@@ -331,3 +331,27 @@ TEST(ParserComponent, SettingTheSameTextCompilesAgain) {
     ASSERT_NE(parser.Steps(), nullptr);
     EXPECT_EQ(parser.Value(), 3);
 }
+
+// A list taken out of the component keeps reading its variables' cells; the component then
+// holds none. The variables come out with their values in name order.
+TEST(ParserTakenSteps, KeepReadingTheComponentsVariables) {
+    quenmar::TParser parser;
+    parser.AssignVariable("rate", 2);
+    parser.SetExpression("RATE*10+X");
+    const quenmar::TCompiledSteps taken = parser.TakeSteps();
+    EXPECT_EQ(static_cast<double>(parser.Value()), 0.0);
+    EXPECT_EQ(taken.Evaluate(), 20.0);
+    parser.AssignVariable("RATE", 3);
+    parser.SetX(0.5);
+    EXPECT_EQ(taken.Evaluate(), 30.5);
+    parser.SetExpression("1/0");
+    EXPECT_THROW(parser.TakeSteps().Evaluate(), quenmar::EZeroDivide);
+    EXPECT_EQ(quenmar::TCompiledSteps().Evaluate(), 0.0);
+
+    const auto values = parser.VariableValues();
+    std::vector<std::string> names;
+    for (const auto& [name, value] : values) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C", "D", "E", "RATE", "T", "X", "Y"}));
+    EXPECT_EQ(values[5].second, 3.0);
+    EXPECT_EQ(values[7].second, 0.5);
+}

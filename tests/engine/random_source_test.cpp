@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "function_fixture.h"
 #include "quenmar/parser.h"
@@ -77,4 +78,23 @@ TEST(RandomCalls, ArgumentIsEvaluatedFirst) {
     parser.SetExpression("RANDOM(1/0)");
     EXPECT_EQ(FaultOf([&] { parser.Value(); }), kZeroDivide);
     EXPECT_EQ(RandomSeed(), 0u);
+}
+
+// A private copy draws the numbers the process-wide sequence would, and leaves it alone; another
+// thread keeps drawing from the shared one meanwhile.
+TEST(RandomSource, APrivateCopyDrawsTheSameNumbersAndLeavesTheSequenceAlone) {
+    SetRandomSeed(0);
+    {
+        TPrivateRandomSequence copy(RandomSeed());
+        EXPECT_EQ(Call("RANDOM", {5}), 2.3283064365386963E-10);
+        EXPECT_EQ(Call("RANDOM", {5}), 0.031379939522594213);
+        EXPECT_EQ(copy.Seed(), 134775814u);
+        EXPECT_EQ(RandomSeed(), 0u);
+        double shared = 0;
+        std::thread([&] { shared = Call("RANDOM", {5}); }).join();
+        EXPECT_EQ(shared, 2.3283064365386963E-10);
+        EXPECT_EQ(RandomSeed(), 1u);
+    }
+    // Gone, the copy no longer serves this thread.
+    EXPECT_EQ(Call("RANDOM", {5}), 0.031379939522594213);
 }

@@ -113,12 +113,19 @@ TProgramResult RunProgram(TProgramRun Run) {
     PassSanitizerOptions(Run.Environment);
     std::vector<char*> envp = Pointers(Run.Environment);
 
-    const int in = AnonymousFile(Run.Input), out = AnonymousFile(""), err = AnonymousFile("");
+    const int in = Run.InputPath.empty() ? AnonymousFile(Run.Input)
+                                         : ::open(Run.InputPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = AnonymousFile(""), err = AnonymousFile("");
     int closedPipe[2] = {-1, -1};
     if (Run.OutputClosed && ::pipe(closedPipe) == 0) ::close(closedPipe[0]);
-    const int outTarget = Run.OutputClosed ? closedPipe[1] : out;
+    int waitingPipe[2] = {-1, -1};
+    if (Run.OnFirstOutput && ::pipe2(waitingPipe, O_CLOEXEC) != 0) waitingPipe[1] = -1;
+    const int outTarget = Run.OutputClosed    ? closedPipe[1]
+                          : Run.OnFirstOutput ? waitingPipe[1]
+                                              : out;
 
     const pid_t pid = in < 0 || out < 0 || err < 0 || outTarget < 0 ? -1 : ::fork();
+    if (pid < 0 && waitingPipe[0] >= 0) ::close(waitingPipe[0]);
     if (pid == 0) {
         // Any failure ends the child with status 127, which the programs under test never give.
         if (::dup2(in, 0) < 0 || ::dup2(outTarget, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
@@ -129,13 +136,25 @@ TProgramResult RunProgram(TProgramRun Run) {
         ::_exit(127);
     }
     if (closedPipe[1] >= 0) ::close(closedPipe[1]);
+    if (waitingPipe[1] >= 0) ::close(waitingPipe[1]);
+    std::string waitedOutput;
+    if (pid > 0 && waitingPipe[0] >= 0) {
+        char first = 0;
+        ssize_t got = 0;
+        while ((got = ::read(waitingPipe[0], &first, 1)) < 0 && errno == EINTR) {
+        }
+        if (got == 1) waitedOutput += first;
+        Run.OnFirstOutput();
+        waitedOutput += ReadFrom(waitingPipe[0]);
+        ::close(waitingPipe[0]);
+    }
     if (pid > 0) {
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.Status = StatusOf(status);
         ::lseek(out, 0, SEEK_SET);
         ::lseek(err, 0, SEEK_SET);
-        result.Out = ReadFrom(out);
+        result.Out = Run.OnFirstOutput ? waitedOutput : ReadFrom(out);
         result.Err = ReadFrom(err);
     }
     for (const int fd : {in, out, err}) {

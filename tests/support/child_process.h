@@ -32,14 +32,19 @@ std::string RunInChild(const TChildConditions& Conditions,
                        const std::function<std::string()>& Action);
 
 // One run of a program: its command line (the program first), its whole environment (sanitizer
-// options of this process are passed on unless set), standard input, conditions, and whether its
-// standard output is a pipe whose reading end is already closed.
+// options of this process are passed on unless set), standard input (Input, or the file at
+// InputPath when that is set), conditions, and whether its standard output is a pipe whose
+// reading end is already closed. With OnFirstOutput set, standard output is a pipe that is not
+// read until the program has written to it; then OnFirstOutput runs while the program waits for
+// the pipe to be read, which it is afterwards.
 struct TProgramRun {
     std::vector<std::string> Args;
     std::vector<std::string> Environment{"LC_ALL=C"};
     std::string Input;
+    std::string InputPath;
     TChildConditions Conditions;
     bool OutputClosed = false;
+    std::function<void()> OnFirstOutput;
 };
 
 // What a program run left: its exit status (128 + the signal when a signal ended it) and what it

@@ -41,6 +41,20 @@ protected:
     }
 };
 
+// A worksheet of 20,000 assignments, more than a pipe holds: its task-file bytes, and its lines as
+// computed, each followed by Break.
+struct TLongWorksheet {
+    std::string Bytes, Computed;
+};
+inline TLongWorksheet LongWorksheet(const std::string& Break) {
+    TLongWorksheet sheet;
+    for (int i = 0; i < 20000; ++i) {
+        sheet.Bytes += "x=" + std::to_string(i) + "\r\n";
+        sheet.Computed += "x=" + std::to_string(i) + " : " + std::to_string(i) + Break;
+    }
+    return sheet;
+}
+
 // The outcome expected of one run.
 inline void ExpectRun(const TProgramResult& Result, int Status, const std::string& Out,
                       const std::string& Err) {

@@ -54,19 +54,15 @@ TEST_F(QuenmarCompute, RewritesTheFileALinkNamesAndKeepsTheLink) {
 
 TEST_F(QuenmarCompute, StillRewritesTheFileWhenStandardOutputIsClosedEarly) {
     // More than a pipe holds, as `quenmar-compute --in-place big.tsk | head -1` would see.
-    std::string before, after;
-    for (int i = 0; i < 20000; ++i) {
-        before += "x=" + std::to_string(i) + "\r\n";
-        after += "x=" + std::to_string(i) + " : " + std::to_string(i) + "\r\n";
-    }
+    const TLongWorksheet sheet = LongWorksheet("\r\n");
     const fs::path file = Folder / "big.tsk";
-    Put(file, before);
+    Put(file, sheet.Bytes);
     TProgramRun run = RunOf({"--in-place", file.string()});
     run.OutputClosed = true;
     const TProgramResult result = RunProgram(run);
     EXPECT_EQ(result.Status, 2) << "SIGPIPE would give 141";
     EXPECT_EQ(result.Err, "quenmar-compute: Stream write error\n");
-    EXPECT_EQ(Slurp(file), after);
+    EXPECT_EQ(Slurp(file), sheet.Computed);
     EXPECT_EQ(Entries(), std::vector<std::string>{"big.tsk"});
 }
 
@@ -102,6 +98,35 @@ TEST_F(QuenmarCompute, ReportsRunningOutOfMemoryOnALineAsThatLinesError) {
     EXPECT_TRUE(result.Out == "x=2 : 2\n" + deep + "\nx*3\n") << result.Out.size();
     EXPECT_TRUE(Slurp(file) == "x=2 : 2\r\n" + deep + "\r\nx*3");
     EXPECT_EQ(Entries(), std::vector<std::string>{"deep.tsk"});
+#endif
+}
+
+TEST_F(QuenmarCompute, NamesTheLineWhoseBlankStrippedCopyFindsNoMemory) {
+#ifdef QUENMAR_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizer's own memory use does not fit under a memory limit";
+#else
+    const fs::path file = Folder / "letters.tsk";
+    const std::string letters(10'000'000, 'Q');
+    Put(file, "x=1\r\ny=2\r\nz=3\r\nx+y+z\r\n" + letters + "\r\nx");
+    TProgramRun run = RunOf({file.string()});
+    run.Conditions.AddressSpace = 40ull << 20;
+    const TProgramResult result = RunProgram(run);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Err, file.string() + ":5: Out of memory.\n");
+    EXPECT_TRUE(result.Out == "x=1 : 1\ny=2 : 2\nz=3 : 3\nx+y+z : 6\n" + letters + "\nx\n")
+        << result.Out.size();
+#endif
+}
+
+TEST_F(QuenmarCompute, StopsReadingAnEndlessStandardInputAtTheLimit) {
+#ifdef QUENMAR_UNDER_SANITIZER
+    GTEST_SKIP() << "a gigabyte read takes too long under the sanitizer";
+#else
+    // The limit comes before memory does: 3 GB of address space hold the gigabyte read.
+    TProgramRun run = RunOf({"-"});
+    run.InputPath = "/dev/zero";
+    run.Conditions.AddressSpace = 3ull << 30;
+    ExpectRun(RunProgram(run), 2, "", "quenmar-compute: Cannot open file -: larger than 1 GB\n");
 #endif
 }
 

@@ -1,9 +1,13 @@
 // quenmar-compute run as a program: its output, error records, exit status and files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "quenmar_compute_fixture.h"
@@ -35,10 +39,23 @@ TEST_F(QuenmarCompute, ReadsStandardInputWithAnyLineBreaks) {
     ExpectRun(Run({}, "\n"), 0, "\n", "");
 }
 
-TEST_F(QuenmarCompute, TakesEachDashELineAsOneWorksheetLine) {
+TEST_F(QuenmarCompute, TakesTheLinesOfEachDashEArgumentAsAFileWould) {
     ExpectRun(Run({"-e", "x=", "-e", "", "-e", "/ c: d", "-e", " : 3"}), 0, "x= : 0\n\n/ c: d\n\n",
               "");
     ExpectRun(Run({"-e", "a=2*3", "-e", "A+1"}), 0, "a=2*3 : 6\nA+1 : 7\n", "");
+    const struct {
+        TArgs args;
+        std::string out;
+    } cases[] = {
+        {{"-e", "1+1\n2+2"}, "1+1 : 2\n2+2 : 4\n"},
+        {{"-e", "1+1\r\n2+2\r3+3"}, "1+1 : 2\n2+2 : 4\n3+3 : 6\n"},
+        {{"-e", "x=5\n", "-e", "x+1"}, "x=5 : 5\nx+1 : 6\n"},
+        {{"-e", "\n\nx"}, "\n\nx : 0\n"},
+    };
+    for (const auto& c : cases) ExpectRun(Run(c.args), 0, c.out, "");
+    // A failing line is counted among all the lines.
+    ExpectRun(Run({"-e", "x=1\ny=2", "-e", "z=3\nq"}), 1, "x=1 : 1\ny=2 : 2\nz=3 : 3\nq\n",
+              "-e:4: Error parsing expression:\nQ.\n");
 }
 
 TEST_F(QuenmarCompute, TreatsAZeroByteAsAnOrdinaryControlCharacter) {
@@ -68,18 +85,79 @@ TEST_F(QuenmarCompute, ShowsTheErrorDisplayTextWithLineFeedsForCarriageReturns) 
         {{"-e", "x=1", "-e", "q+1"}, "x=1 : 1\nq+1\n", "-e:2: Error parsing expression:\nQ\n1.\n"},
         {{"-e", "1/0"}, "1/0\n", "-e:1: Floating point division by zero.\n"},
         {{"-e", "(1"}, "(1\n", "-e:1: Missing brackets in expression.\n"},
+        // A quoted term shows its first 200 characters; the line itself stays whole.
+        {{"-e", std::string(200, 'Q')},
+         std::string(200, 'Q') + "\n",
+         "-e:1: Error parsing expression:\n" + std::string(200, 'Q') + ".\n"},
+        {{"-e", "x+" + std::string(5000, 'Q')},
+         "x+" + std::string(5000, 'Q') + "\n",
+         "-e:1: Error parsing expression:\nX\n" + std::string(200, 'Q') + "\u2026.\n"},
+        {{"-e", "1" + std::string(300, 'X') + "=1"},
+         "1" + std::string(300, 'X') + "=1\n",
+         "-e:1: 1" + std::string(199, 'X') + "\u2026.\n"},
     };
     for (const auto& c : cases) ExpectRun(Run(c.args), 1, c.out, c.err);
 }
 
-TEST_F(QuenmarCompute, ReportsAFileThatCannotBeRead) {
+TEST_F(QuenmarCompute, WritesALineFeedAndABackslashInTheFileNameAsEscapes) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"two\nlines.tsk", "two\\nlines.tsk"},
+        {"back\\slash.tsk", "back\\\\slash.tsk"},
+        {"\\n\n", "\\\\n\\n"},
+        {"plain name.tsk", "plain name.tsk"},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = Folder / c.name;
+        Put(file, "x=1\r\nq");
+        ExpectRun(Run({file.string()}), 1, "x=1 : 1\nq\n",
+                  (Folder / c.shown).string() + ":2: Error parsing expression:\nQ.\n");
+    }
+}
+
+TEST_F(QuenmarCompute, ReportsAFileThatCannotBeReadWithTheReason) {
     const std::string missing = (Folder / "missing.tsk").string();
-    ExpectRun(Run({missing}), 2, "", "quenmar-compute: Cannot open file " + missing + "\n");
+    const std::string noSuchFile = ": No such file or directory\n";
+    ExpectRun(Run({missing}), 2, "", "quenmar-compute: Cannot open file " + missing + noSuchFile);
     ExpectRun(Run({"--in-place", missing}), 2, "",
-              "quenmar-compute: Cannot open file " + missing + "\n");
+              "quenmar-compute: Cannot open file " + missing + noSuchFile);
     EXPECT_FALSE(fs::exists(missing));
-    ExpectRun(Run({Folder.string()}), 2, "",
-              "quenmar-compute: Cannot open file " + Folder.string() + "\n");
+    // A sparse file past the limit costs no disk.
+    const fs::path huge = Folder / "huge.tsk";
+    Put(huge, "");
+    fs::resize_file(huge, 1'000'000'001);
+    for (const auto& [path, reason] :
+         {std::pair<std::string, std::string>{Folder.string(), "not a regular file"},
+          {"/dev/zero", "not a regular file"},
+          {"/dev/null", "not a regular file"},
+          {huge.string(), "larger than 1 GB"}}) {
+        ExpectRun(Run({path}), 2, "",
+                  "quenmar-compute: Cannot open file " + path + ": " + reason + "\n");
+    }
+}
+
+TEST_F(QuenmarCompute, ReadsAFifoNamedAsTheFile) {
+    const fs::path fifo = Folder / "fifo.tsk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::thread writer([&] { Put(fifo, "x=2\r\nx*3"); });
+    ExpectRun(Run({fifo.string()}), 0, "x=2 : 2\nx*3 : 6\n", "");
+    writer.join();
+}
+
+TEST_F(QuenmarCompute, LeavesAFileThatChangedWhileItComputedAndStillWritesTheResult) {
+    // More than a pipe holds, so the program waits with its output until the file has changed.
+    const TLongWorksheet sheet = LongWorksheet("\n");
+    const fs::path file = Folder / "big.tsk";
+    Put(file, sheet.Bytes);
+    TProgramRun run = RunOf({"--in-place", file.string()});
+    run.OnFirstOutput = [&] {
+        std::ofstream(file, std::ios::binary | std::ios::app) << "/ added by another program";
+    };
+    ExpectRun(RunProgram(run), 2, sheet.Computed,
+              "quenmar-compute: " + file.string() + " changed since it was read; not written\n");
+    EXPECT_EQ(Slurp(file), sheet.Bytes + "/ added by another program");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"big.tsk"});
 }
 
 TEST_F(QuenmarCompute, RefusesABadCommandLineWithTheUsageLine) {
@@ -264,39 +342,36 @@ protected:
 
 }  // namespace
 
+TEST_F(QuenmarComputeRestricted, RewritesAWritableFileInAFolderThatTakesNoNewFileInPlace) {
+    const std::string bytes = "x=1+1\r\ny=x : 9";
+    const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const auto readOnly =
+        readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const fs::path file =
+        FileIn("locked", readOnly, "sheet.tsk",
+               readable | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+               bytes);
+    ExpectRun(RunRestricted({"--in-place", file.string()}, true), 0, "x=1+1 : 2\ny=x : 2\n", "");
+    EXPECT_EQ(Slurp(file), "x=1+1 : 2\r\ny=x : 2");
+    EXPECT_EQ(EntriesOf(file.parent_path()), std::vector<std::string>{"sheet.tsk"});
+}
+
 TEST_F(QuenmarComputeRestricted, NeverTruncatesATaskFileItCannotReplace) {
     const std::string bytes = "x=1+1\r\ny=x : 9";
     const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    const auto openToAll = fs::perms::all;
-    const auto readOnly =
-        readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
-    const struct {
-        const char* shape;
-        fs::path file;
-    } cases[] = {
-        // The file itself may be written: only the folder refuses the new file beside it.
-        {"read-only folder", FileIn("locked", readOnly, "sheet.tsk",
-                                    readable | fs::perms::owner_write | fs::perms::group_write |
-                                        fs::perms::others_write,
-                                    bytes)},
-        {"read-only file", FileIn("open", openToAll, "sheet.tsk", readable, bytes)},
-    };
-    for (const auto& c : cases) {
-        ExpectRun(RunRestricted({"--in-place", c.file.string()}, true), 2, "x=1+1 : 2\ny=x : 2\n",
-                  "quenmar-compute: Cannot create file " + c.file.string() + "\n");
-        EXPECT_EQ(Slurp(c.file), bytes) << c.shape;
-        EXPECT_EQ(
-            std::distance(fs::directory_iterator(c.file.parent_path()), fs::directory_iterator()),
-            1)
-            << c.shape << ": a temporary file was left behind";
-    }
+    const fs::path file = FileIn("open", fs::perms::all, "sheet.tsk", readable, bytes);
+    ExpectRun(RunRestricted({"--in-place", file.string()}, true), 2, "x=1+1 : 2\ny=x : 2\n",
+              "quenmar-compute: Cannot create file " + file.string() + ": Permission denied\n");
+    EXPECT_EQ(Slurp(file), bytes);
+    EXPECT_EQ(EntriesOf(file.parent_path()), std::vector<std::string>{"sheet.tsk"})
+        << "a temporary file was left behind";
 }
 
 TEST_F(QuenmarComputeRestricted, NeverTouchesATaskFileItCannotRead) {
     const fs::path file =
         FileIn("open", fs::perms::all, "secret.tsk", fs::perms::owner_write, "x=1\r\ny=2");
     ExpectRun(RunRestricted({"--in-place", file.string()}, true), 2, "",
-              "quenmar-compute: Cannot open file " + file.string() + "\n");
+              "quenmar-compute: Cannot open file " + file.string() + ": Permission denied\n");
     EXPECT_EQ(Slurp(file), "x=1\r\ny=2");
 }
 

@@ -12,6 +12,8 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "quenmar/worksheet/compute.h"
+#include "support/child_process.h"
+#include "support/memory_shortage.h"
 #include "support/sanitizer_build.h"
 
 using namespace quenmar;
@@ -144,4 +146,39 @@ TEST(AdversarialWorksheet, AFailingMegabyteLineIsKeptWhole) {
     EXPECT_TRUE(run.Lines[1] == line) << "the line lost bytes: " << run.Lines[1].size();
     EXPECT_EQ(run.Lines[2], "x=5 : 6");
     EXPECT_EQ(parser.X(), 0);
+}
+
+TEST(AdversarialWorksheet, RunningOutOfMemoryNamesTheLineItHappenedOn) {
+#ifdef QUENMAR_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizer's own memory use does not fit under a memory limit";
+#else
+    // The room left takes the short lines but neither the blank-stripped copy of ten million
+    // letters nor the working memory of a compile of a million brackets.
+    const struct {
+        std::size_t failing;
+        std::string line;
+    } cases[] = {
+        {4, std::string(10'000'000, 'Q')},
+        {2, std::string(1'000'000, '(') + "1" + std::string(1'000'000, ')')},
+    };
+    for (const auto& c : cases) {
+        TLines lines{"x=1", "y=2", "z=3", "x+y+z", "1"};
+        lines[c.failing] = c.line;
+        test::TChildConditions limited;
+        limited.AddressSpace = test::AddressSpaceInUse() + (8ull << 20);
+        const std::string answer = test::RunInChild(limited, [&]() -> std::string {
+            TParser parser;
+            std::size_t failed = 99;
+            try {
+                ComputeWorksheet(lines, parser, '.', &failed);
+            } catch (const std::bad_alloc&) {
+                return "out of memory on line " + std::to_string(failed) + " after \"" +
+                       lines[c.failing - 1] + "\"";
+            }
+            return "no shortage";
+        });
+        EXPECT_EQ(answer, "out of memory on line " + std::to_string(c.failing) + " after \"" +
+                              (c.failing == 4 ? "x+y+z : 6" : "y=2 : 2") + "\"");
+    }
+#endif
 }

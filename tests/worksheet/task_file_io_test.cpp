@@ -1,7 +1,9 @@
 // Reading task files and writing them as careful editors do: links, owners, hard links, file
-// kinds, name limits, and what every failure leaves behind.
+// kinds, name limits, folders that take no new file, files changed since they were read, and
+// what every failure leaves behind.
 #include "quenmar/worksheet/task_file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,11 +12,14 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "support/child_process.h"
 #include "quenmar/exceptions.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 using namespace quenmar;
@@ -101,12 +106,47 @@ TEST_F(TaskFileOnDisk, CreatesANewFileWithTheUsualPermissions) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeRead) {
-    const std::string missing = (Folder / "missing.tsk").string();
-    EXPECT_EQ(ErrorOf([&] { ReadTaskFile(missing); }), "Cannot open file " + missing);
-    // A folder opens, but reading it fails all the same.
-    EXPECT_EQ(ErrorOf([&] { ReadTaskFile(Folder.string()); }),
-              "Cannot open file " + Folder.string());
+TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeReadWithTheReason) {
+    Put(Folder / "plain", "not a folder");
+    // A sparse file: its size costs no disk.
+    const fs::path huge = Folder / "huge.tsk";
+    Put(huge, "");
+    fs::resize_file(huge, kLargestTaskFile + 1);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {(Folder / "missing.tsk").string(), "No such file or directory"},
+        {(Folder / "plain" / "a.tsk").string(), "Not a directory"},
+        {Folder.string(), "not a regular file"},
+        {"/dev/zero", "not a regular file"},  // would never end
+        {"/dev/null", "not a regular file"},
+        {huge.string(), "larger than 1 GB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { ReadTaskFile(c.path); }),
+                  "Cannot open file " + c.path + ": " + c.reason);
+    }
+    fs::resize_file(huge, kLargestTaskFile);
+    EXPECT_EQ(ErrorOf([&] { ReadTaskFile(huge.string(), nullptr); }), "no error")
+        << "the largest file is read";
+}
+
+TEST_F(TaskFileOnDisk, ReadsAFifoAsAStream) {
+    const fs::path fifo = Folder / "fifo.tsk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::thread writer([&] { Put(fifo, "x=1\r\nx+1"); });
+    const std::string bytes = ReadTaskFile(fifo.string());
+    writer.join();
+    EXPECT_EQ(bytes, "x=1\r\nx+1");
+}
+
+TEST_F(TaskFileOnDisk, ReportsAStreamThatCannotBeRead) {
+    // A descriptor open for writing only cannot be read.
+    const fs::path file = Folder / "w.tsk";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ErrorOf([&] { ReadTaskStream(fd, "-"); }), "Cannot open file -: Bad file descriptor");
+    ::close(fd);
 }
 
 TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeCreatedAndLeavesTheOldOneAlone) {
@@ -119,10 +159,11 @@ TEST_F(TaskFileOnDisk, ReportsAFileThatCannotBeCreatedAndLeavesTheOldOneAlone) {
         (Folder / "sub").string(),              // a folder is no file to replace
         "",
     };
-    for (const std::string& path : paths) {
-        const std::string refusal = path == (Folder / "sub").string() ? ": not a regular file" : "";
-        EXPECT_EQ(ErrorOf([&] { WriteTaskFile(path, "new"); }),
-                  "Cannot create file " + path + refusal);
+    const std::string reasons[] = {": No such file or directory", ": Not a directory",
+                                   ": not a regular file", ": No such file or directory"};
+    for (std::size_t i = 0; i < std::size(paths); ++i) {
+        EXPECT_EQ(ErrorOf([&] { WriteTaskFile(paths[i], "new"); }),
+                  "Cannot create file " + paths[i] + reasons[i]);
     }
     EXPECT_EQ(Slurp(Folder / "plain"), "not a folder");
     EXPECT_EQ(Slurp(Folder / "sub" / "keep.tsk"), "inside");
@@ -170,7 +211,8 @@ TEST_F(TaskFileOnDisk, RefusesSomethingThatIsNoRegularFileAndLeavesItAlone) {
     fs::create_symlink("loop2", Folder / "loop1");
     fs::create_symlink("loop1", Folder / "loop2");
     const std::string loop = (Folder / "loop1").string();
-    EXPECT_EQ(ErrorOf([&] { WriteTaskFile(loop, "x=1"); }), "Cannot create file " + loop);
+    EXPECT_EQ(ErrorOf([&] { WriteTaskFile(loop, "x=1"); }),
+              "Cannot create file " + loop + ": Too many levels of symbolic links");
     EXPECT_TRUE(fs::is_symlink(Folder / "loop1"));
     EXPECT_TRUE(fs::is_symlink(Folder / "loop2"));
     EXPECT_EQ(Entries().size(), paths.size() + 2);
@@ -304,22 +346,128 @@ TEST_F(TaskFileOnDisk, AGroupMemberKeepsTheFilesGroupAndOwner) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"own.tsk", "roots.tsk"}));
 }
 
-TEST_F(TaskFileOnDisk, AFolderThatRefusesNewFilesKeepsThePreviousFileWhole) {
+// A folder that takes no new file, as an ordinary user meets one: read and search only.
+class ReadOnlyFolder : public TaskFileOnDisk {
+protected:
+    void SetUp() override {
+        TaskFileOnDisk::SetUp();
+        if (!RunningAsRoot()) GTEST_SKIP() << "a child becomes another user only from root";
+        User.AsNobody = true;
+    }
+    // Writes Bytes to Path as nobody while Folder takes no new file; the error, or "no error".
+    std::string WriteAsUser(const fs::path& Path, const std::string& Bytes,
+                            TChildConditions Conditions) {
+        Conditions.AsNobody = true;
+        fs::permissions(Folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        const std::string message = RunInChild(Conditions, [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            return ErrorOf([&] { WriteTaskFile(Path.string(), Bytes); });
+        });
+        fs::permissions(Folder, fs::perms::owner_all);
+        return message;
+    }
+    TChildConditions User;
+};
+
+TEST_F(ReadOnlyFolder, AWritableFileIsRewrittenInPlace) {
     const fs::path file = Folder / "sheet.tsk";
     const std::string previous = "x=1 : 1\r\n/ every byte \xff\r\n";
     Put(file, previous);
-    // The file may be written, the folder takes no new file, not even the copy of the old text.
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write | fs::perms::others_read |
-                              fs::perms::others_write);
-    fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read |
-                                fs::perms::others_exec);
-    TChildConditions ordinaryUser;
-    ordinaryUser.AsNobody = true;
-    const std::string message = WriteErrorIn(ordinaryUser, file, "x=2");
-    fs::permissions(Folder, fs::perms::owner_all);
-    EXPECT_EQ(message, "Cannot create file " + file.string());
-    EXPECT_EQ(Slurp(file), previous);
+    fs::permissions(file, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                             fs::perms::others_exec));
+    const ino_t inode = OwnershipOf(file).Inode;
+    EXPECT_EQ(WriteAsUser(file, "x=2", User), "no error");
+    EXPECT_EQ(Slurp(file), "x=2");
+    EXPECT_EQ(OwnershipOf(file).Inode, inode);
+    EXPECT_EQ(OwnershipOf(file).Owner, 0u) << "the file keeps its owner";
     EXPECT_EQ(Entries(), std::vector<std::string>{"sheet.tsk"});
+
+    // With no room for a copy beside it, the old text waits in memory and goes back on failure.
+    TChildConditions limited = User;
+    limited.FileSize = 4096;
+    EXPECT_EQ(WriteAsUser(file, std::string(10000, 'z'), limited), "Stream write error");
+    EXPECT_EQ(Slurp(file), "x=2");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"sheet.tsk"});
+}
+
+TEST_F(ReadOnlyFolder, ANewFileOrAReadOnlyOneIsRefusedWithTheReason) {
+    const fs::path readOnly = Folder / "read-only.tsk";
+    Put(readOnly, "kept");
+    fs::permissions(readOnly,
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    for (const fs::path& path : {Folder / "new.tsk", readOnly}) {
+        EXPECT_EQ(WriteAsUser(path, "x=1", User),
+                  "Cannot create file " + path.string() + ": Permission denied");
+    }
+    EXPECT_EQ(Slurp(readOnly), "kept");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"read-only.tsk"});
+}
+
+// What another program may do to a file between its reading and its writing.
+TEST_F(TaskFileOnDisk, RefusesToReplaceAFileThatChangedSinceItWasRead) {
+    const struct {
+        const char* change;
+        bool hardLinked;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a line appended", false,
+         [](const fs::path& Path) {
+             std::ofstream(Path, std::ios::binary | std::ios::app) << "\r\nappended";
+         }},
+        {"a line appended to a hard-linked file", true,
+         [](const fs::path& Path) {
+             std::ofstream(Path, std::ios::binary | std::ios::app) << "\r\nappended";
+         }},
+        {"replaced by a rename", false,
+         [](const fs::path& Path) {
+             Put(Path.string() + ".new", "x=1");  // the very same bytes, another file
+             fs::rename(Path.string() + ".new", Path);
+         }},
+        {"rewritten at the same size", false,
+         [](const fs::path& Path) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+             std::ofstream(Path, std::ios::binary) << "x=9";
+             ::utimensat(AT_FDCWD, Path.c_str(), times, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = Folder / "sheet.tsk", other = Folder / "other.tsk";
+        Put(file, "x=1");
+        if (c.hardLinked) fs::create_hard_link(file, other);
+        TFileIdentity read;
+        ASSERT_EQ(ReadTaskFile(file.string(), &read), "x=1");
+        c.make(file);
+        const std::string theirs = Slurp(file);
+        EXPECT_EQ(ErrorOf([&] { WriteTaskFile(file.string(), "x=1 : 1", &read); }),
+                  file.string() + " changed since it was read; not written")
+            << c.change;
+        EXPECT_EQ(Slurp(file), theirs) << c.change;
+        EXPECT_EQ(Entries().size(), c.hardLinked ? 2u : 1u) << c.change;
+        fs::remove(file);
+        fs::remove(other);
+    }
+}
+
+TEST_F(TaskFileOnDisk, ReplacesTheFileReadOrWrittenLastAndOneThatWentAway) {
+    const fs::path file = Folder / "sheet.tsk";
+    Put(file, "x=1");
+    TFileIdentity identity;
+    ReadTaskFile(file.string(), &identity);
+    identity = WriteTaskFile(file.string(), "x=1 : 1", &identity);
+    EXPECT_EQ(Slurp(file), "x=1 : 1");
+    // The identity of what was written is what the next write compares with.
+    identity = WriteTaskFile(file.string(), "x=2", &identity);
+    EXPECT_EQ(Slurp(file), "x=2");
+    fs::create_hard_link(file, Folder / "other.tsk");
+    identity = WriteTaskFile(file.string(), "x=3", &identity);
+    EXPECT_EQ(Slurp(Folder / "other.tsk"), "x=3") << "rewritten in place";
+    identity = WriteTaskFile(file.string(), "x=4", &identity);
+    EXPECT_EQ(Slurp(file), "x=4");
+    // Nothing is lost by writing a file that is gone.
+    fs::remove(file);
+    fs::remove(Folder / "other.tsk");
+    WriteTaskFile(file.string(), "x=5", &identity);
+    EXPECT_EQ(Slurp(file), "x=5");
 }

@@ -16,18 +16,6 @@ void StripBlanksInto(std::string_view Line, std::string& Text) {
         if (!IsBlank(c)) Text += c;
 }
 
-// The length of Line's text before an old result: first an appended " : value" goes with its
-// blank, then whatever follows any other colon.
-std::size_t CutResultLength(std::string_view Line) {
-    if (const auto blankColon = Line.find(" :"); blankColon != std::string_view::npos) {
-        Line = Line.substr(0, blankColon);
-    }
-    if (const auto colon = Line.find(':'); colon != std::string_view::npos) {
-        Line = Line.substr(0, colon);
-    }
-    return Line.size();
-}
-
 }  // namespace
 
 std::string StripBlanks(std::string_view Line) {
@@ -37,18 +25,28 @@ std::string StripBlanks(std::string_view Line) {
     return result;
 }
 
-std::string CutResult(std::string_view Line) {
-    return std::string(Line.substr(0, CutResultLength(Line)));
+std::size_t CutResultLength(std::string_view Line) {
+    // First an appended " : value" goes with its blank, then whatever follows any other colon.
+    if (const auto blankColon = Line.find(" :"); blankColon != std::string_view::npos) {
+        Line = Line.substr(0, blankColon);
+    }
+    if (const auto colon = Line.find(':'); colon != std::string_view::npos) {
+        Line = Line.substr(0, colon);
+    }
+    return Line.size();
 }
 
-namespace {
-
-// Whether StripBlanks(Line) starts with "/".
 bool IsComment(std::string_view Line) {
     for (const char c : Line)
         if (!IsBlank(c)) return c == '/';
     return false;
 }
+
+std::string CutResult(std::string_view Line) {
+    return std::string(Line.substr(0, CutResultLength(Line)));
+}
+
+namespace {
 
 // The buffers of one Compute command, reused from line to line.
 struct TLineBuffers {
@@ -78,15 +76,17 @@ void ComputeWorksheet(std::vector<std::string>& Lines, TParser& Parser, char Dec
     const std::size_t count = Lines.size();
     TLineBuffers buffers;
     for (std::size_t i = 0; i < count; ++i) {
-        // A comment is the user's prose: it keeps its whole text, colons included. Every other
-        // line loses an old result; the whole line is kept, however long.
-        std::string& line = Lines[i];
-        if (IsComment(line)) continue;
-        line.resize(CutResultLength(line));
-        std::string& text = buffers.Text;
-        StripBlanksInto(line, text);
-        if (text.empty()) continue;
+        // Everything done for a line, its blank-stripped copy included, is that line's: running
+        // out of memory there names it too.
         try {
+            // A comment is the user's prose: it keeps its whole text, colons included. Every
+            // other line loses an old result; the whole line is kept, however long.
+            std::string& line = Lines[i];
+            if (IsComment(line)) continue;
+            line.resize(CutResultLength(line));
+            std::string& text = buffers.Text;
+            StripBlanksInto(line, text);
+            if (text.empty()) continue;
             const double value = ComputeLine(text, Parser, buffers);
             line += " : ";
             line += FormatResult(value, DecimalSeparator);

@@ -93,4 +93,10 @@ std::string FormatResult(double Value, char DecimalSeparator) {
     return text;
 }
 
+std::string ResultAsLiteral(double Value) {
+    // The fixed-dot reader takes a literal beyond the double range as the infinity.
+    if (std::isinf(Value)) return Value < 0 ? "-1E6000" : "1E6000";
+    return FormatResult(Value, '.');
+}
+
 }  // namespace quenmar

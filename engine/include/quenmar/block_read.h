@@ -14,6 +14,10 @@ enum class TMachineCodeUse : std::uint8_t { Off, Tiered, Immediate };
 // "off": Off, "immediate": Immediate, anything else or unset: Tiered).
 TMachineCodeUse DefaultMachineCodeUse() noexcept;
 
+// The assembler library this build of the engine generates machine code with, and its version
+// ("asmjit 1.9.0"); an empty text when the build generates none.
+const char* MachineCodeAssembler() noexcept;
+
 // The part of a compiled block that a read needs, declared here so that a read reaches the
 // block's machine code without a call into the engine first; the rest of the block is private to
 // the engine.

@@ -2,10 +2,19 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace quenmar {
+
+// A piece of a text: Length characters from Offset on (0-based, counted in the text as the caller
+// gave it, blanks included).
+struct TTextPiece {
+    std::size_t Offset = 0;
+    std::size_t Length = 0;
+    friend bool operator==(const TTextPiece&, const TTextPiece&) = default;
+};
 
 // Root of every error the engine and the worksheet raise; carries the text the error display shows.
 class Exception : public std::exception {
@@ -15,6 +24,20 @@ public:
     // The message, for hosts that catch std::exception.
     const char* what() const noexcept override { return Message.c_str(); }
     std::string Message;
+    // Where the error lies in the text it is about. Every error that CompileExpression (or
+    // BuildStepList) raises carries the piece its message names, in the text given to it:
+    //   ESyntaxError: the term the message names; when it names two operands, from the first's
+    //     start to the second's end;
+    //   EExpressionHasBlanks: the first run of blanks inside the text;
+    //   EMissMatchingBracket: the first bracket left without a partner;
+    //   ETooManyNestings: the operation that would lie 21 levels deep;
+    //   EExpressionTooComplex: the operation that would be the 51st on its level, or the whole
+    //     text when it is too long to compile at all;
+    //   EParserInternalError: the whole text;
+    //   EOverflow, EInvalidOp from a number literal: that literal.
+    // AssignVariable's EBadName carries the whole name given. Faults raised while evaluating
+    // (reading Value) carry none.
+    std::optional<TTextPiece> Position;
 };
 
 // Errors of the expression compiler and of the variable table.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quenmar/block_read.h"
@@ -42,6 +43,19 @@ using TUserFunction2 = std::function<long double(long double, long double)>;
 // effects, so the machine code may call it straight, as it calls the library's sine; Plain: every
 // call goes through its step, in list order, as the random functions do.
 enum class TFunctionKind : std::uint8_t { Plain, Pure };
+
+// A compiled list taken out of its component (TCustomParser::TakeSteps). It reads the value cells
+// of the variables it was compiled with, so the component must outlive it.
+class TCompiledSteps {
+public:
+    TCompiledSteps() = default;
+    // Runs the list as Value does (0 for an empty one), raising the same faults.
+    double Evaluate() const { return FBlock ? EvaluateStepBlock(*FBlock) : 0.0; }
+
+private:
+    friend class TCustomParser;
+    std::unique_ptr<detail::TBlockHead, detail::TStepBlockDelete> FBlock;
+};
 
 // Called with the component and the error when a compile fails and a handler is assigned.
 using TParserExceptionEvent = std::function<void(TCustomParser& Sender, const Exception& E)>;
@@ -118,6 +132,12 @@ public:
 
     // Frees the compiled list; Value then reads 0.
     void ReleaseSteps() noexcept;
+    // Moves the compiled list out (Value then reads 0), for a host that keeps many lists compiled
+    // against this component's variables. Raises only std::bad_alloc.
+    TCompiledSteps TakeSteps();
+
+    // The variables with their values, upper-case names in name order.
+    std::vector<std::pair<std::string, double>> VariableValues() const;
 
     // The variable table, name to value cell.
     const TVariableTable& Variables() const noexcept { return FVariables; }

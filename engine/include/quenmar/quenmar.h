@@ -57,8 +57,9 @@ quenmar_status quenmar_read(quenmar_parser* parser, double* value);
 /* The message of the last call that failed on this parser, "" after one that succeeded. Valid
  * until the next call on the parser. */
 const char* quenmar_message(const quenmar_parser* parser);
-/* Where the last failed compile's error lies in its text, as a byte offset; -1 when the engine
- * gives no position. */
+/* Where the last failed compile's error lies in its text, as a byte offset (the piece the
+ * engine names, as TCustomParser's Exception::Position gives it); -1 after a compile that
+ * succeeded or an error without a position. */
 long quenmar_error_position(const quenmar_parser* parser);
 
 /* Stores value under name (any case), creating the variable when needed; a list compiled later

@@ -99,6 +99,7 @@ quenmar_status Guard(const quenmar_parser* Parser, TAction Action) noexcept {
         return QUENMAR_OK;
     } catch (const Exception& error) {
         KeepMessage(*parser, error.Message.c_str());
+        if (error.Position) parser->Position = static_cast<long>(error.Position->Offset);
         return StatusOf(error);
     } catch (const std::bad_alloc&) {
         KeepMessage(*parser, "Out of memory");

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "compile/error_position.h"
 #include "compile/step_block_compiler.h"
 #include "compile/step_table.h"
 #include "functions/function_table.h"
+#include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "recognise/recogniser.h"
 
@@ -16,6 +18,9 @@ namespace quenmar {
 
 namespace {
 
+using detail::FindFaultingLiteral;
+using detail::FirstBlankRun;
+using detail::FirstUnpairedBracket;
 using detail::TRecogniser;
 using detail::TStepTable;
 using detail::TUserFunctionIds;
@@ -61,6 +66,42 @@ bool TakesTwoOperands(TStepKind Kind) {
     }
 }
 
+// Places pieces of the prepared text in the text the caller gave: the prepared text is that text
+// without its outer blanks, and holds no inner ones.
+struct TPlacement {
+    std::string_view Prepared;
+    std::size_t Offset;
+
+    bool Holds(std::string_view Piece) const {
+        return Piece.data() >= Prepared.data() &&
+               Piece.data() + Piece.size() <= Prepared.data() + Prepared.size();
+    }
+    TTextPiece Of(std::string_view Piece) const {
+        return {Offset + static_cast<std::size_t>(Piece.data() - Prepared.data()), Piece.size()};
+    }
+    // From the start of First to the end of Last.
+    TTextPiece Span(std::string_view First, std::string_view Last) const {
+        const TTextPiece first = Of(First), last = Of(Last);
+        return {first.Offset, last.Offset + last.Length - first.Offset};
+    }
+};
+
+template <typename TError>
+[[noreturn]] void RaiseAt(TError Error, TTextPiece Piece) {
+    Error.Position = Piece;
+    throw Error;
+}
+
+// The piece a syntax error's message names: the term, or the operands it names.
+TTextPiece SyntaxErrorPiece(const TTermRecord& Term, const TPlacement& Placement) {
+    const bool first = Placement.Holds(Term.Operand1Text);
+    const bool second = Placement.Holds(Term.Operand2Text);
+    if (first && second) return Placement.Span(Term.Operand1Text, Term.Operand2Text);
+    if (first) return Placement.Of(Term.Operand1Text);
+    if (second) return Placement.Of(Term.Operand2Text);
+    return Placement.Of(Term.TermText);
+}
+
 std::string SyntaxErrorMessage(const TTermRecord& Term) {
     std::string message = ESyntaxError().Message;
     message += '\r';
@@ -79,8 +120,11 @@ public:
     // Records holds room for the root and the two operands of one term on each level a term of
     // the text can reach.
     TTermWalk(TRecogniser& Recogniser, TStepTable& Table, const TUserFunctionIds* UserFunctions,
-              std::vector<TTermRecord>& Records)
-        : FRecogniser(Recogniser), FTable(Table), FUserFunctions(UserFunctions) {
+              std::vector<TTermRecord>& Records, TPlacement Placement)
+        : FRecogniser(Recogniser),
+          FTable(Table),
+          FUserFunctions(UserFunctions),
+          FPlacement(Placement) {
         // Grown, never shrunk: records made up front cost a short line more than its walk.
         const std::size_t needed = 2 * static_cast<std::size_t>(Table.DeepestPossible()) + 1;
         if (Records.size() < needed) Records.resize(needed);
@@ -193,12 +237,15 @@ private:
             Term.TermKind = skFunction2;
             return;
         }
-        throw ESyntaxError(SyntaxErrorMessage(Term));
+        RaiseAt(ESyntaxError(SyntaxErrorMessage(Term)), SyntaxErrorPiece(Term, FPlacement));
     }
 
     void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        FTable.NextSlot(level);
+        if (level > FTable.MaxNestingLevel())
+            RaiseAt(ETooManyNestings(), FPlacement.Of(Term.TermText));
+        if (FTable.NextSlot(level) > FTable.MaxStepsPerLevel())
+            RaiseAt(EExpressionTooComplex(), FPlacement.Of(Term.TermText));
 
         TStepProc routine = nullptr;
         std::string_view name;
@@ -235,6 +282,7 @@ private:
     TRecogniser& FRecogniser;
     TStepTable& FTable;
     const TUserFunctionIds* FUserFunctions;
+    TPlacement FPlacement;
     // The root, and on each level below it the two operands of one term.
     TTermRecord* FRecords;
     std::size_t FRecordCount = 0;
@@ -260,7 +308,10 @@ public:
         if (FKept->Text.size() > kLongestKept) {
             FKept->Recogniser.reset();
             FKept->Text = std::string();
-            FKept->Store = {};
+            // Emptied without allocating: a destructor must not raise.
+            FKept->Store.Steps = {};
+            FKept->Store.Cells = {};
+            FKept->Store.Levels = {};
             FKept->Records = {};
         }
         FKept->Busy = false;
@@ -295,10 +346,10 @@ private:
 };
 
 // Prepares Text (upper case, without its outer blanks), checks it, and files its steps in Table.
-void CompileInto(const std::string& Text, const TVariableTable& Variables,
-                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                 bool PascalNumberformat, const detail::TCompileSettings& Settings,
-                 TKeptMemory& Memory, TStepTable& Table) {
+void CompileCheckedInto(const std::string& Text, const TVariableTable& Variables,
+                        const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                        bool PascalNumberformat, const detail::TCompileSettings& Settings,
+                        TKeptMemory& Memory, TStepTable& Table) {
     // The outer blanks are cut, then the rest is copied upper case in one sweep that also finds
     // an inner blank and sums the brackets as BracketsBalance does ("(" +1, ")" -1).
     std::size_t first = 0, end = Text.size();
@@ -316,9 +367,13 @@ void CompileInto(const std::string& Text, const TVariableTable& Variables,
         brackets += c == '(' ? 1 : c == ')' ? -1 : 0;
         *out++ = c;
     }
-    if (blank) throw EExpressionHasBlanks();
-    if (brackets != 0) throw EMissMatchingBracket();
-    if (text.size() > kLongestText) throw EExpressionTooComplex();
+    const std::string_view given(Text);
+    if (blank) {
+        const TTextPiece run = FirstBlankRun(given.substr(first, end - first));
+        RaiseAt(EExpressionHasBlanks(), {first + run.Offset, run.Length});
+    }
+    if (brackets != 0) RaiseAt(EMissMatchingBracket(), FirstUnpairedBracket(given));
+    if (text.size() > kLongestText) RaiseAt(EExpressionTooComplex(), {first, end - first});
 
     TRecogniser recogniser(text, Variables, Functions1, Functions2, PascalNumberformat, {},
                            Memory.Recogniser());
@@ -327,7 +382,32 @@ void CompileInto(const std::string& Text, const TVariableTable& Variables,
     while (root.size() >= 2 && root.front() == '(' && root.back() == ')' &&
            recogniser.RecogniseBracketed(root, inner))
         root = inner;
-    TTermWalk(recogniser, Table, Settings.UserFunctions, Memory.Records()).Run(root);
+    try {
+        TTermWalk(recogniser, Table, Settings.UserFunctions, Memory.Records(), {text, first})
+            .Run(root);
+    } catch (EMathError& fault) {
+        // Compiling evaluates nothing: a fault here comes from reading a literal.
+        if (TTextPiece literal;
+            FindFaultingLiteral(text, fault, PascalNumberformat, DecimalSeparator(), literal)) {
+            fault.Position = TTextPiece{first + literal.Offset, literal.Length};
+        }
+        throw;
+    }
+}
+
+// CompileCheckedInto, with every error it raises placed: one that names no piece of its own (an
+// internal error) lies in the whole text.
+void CompileInto(const std::string& Text, const TVariableTable& Variables,
+                 const TFunctionTable& Functions1, const TFunctionTable& Functions2,
+                 bool PascalNumberformat, const detail::TCompileSettings& Settings,
+                 TKeptMemory& Memory, TStepTable& Table) {
+    try {
+        CompileCheckedInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Settings,
+                           Memory, Table);
+    } catch (Exception& error) {
+        if (!error.Position) error.Position = TTextPiece{0, Text.size()};
+        throw;
+    }
 }
 
 }  // namespace
@@ -339,7 +419,7 @@ TStepBlock CompileStepBlock(const std::string& Text, const TVariableTable& Varia
                             bool PascalNumberformat, const TCompileSettings& Settings,
                             TStepBlock Spare) {
     if (Text.size() > Settings.Limits.MaxTextLength)
-        throw ETextTooLong(Settings.Limits.MaxTextLength);
+        RaiseAt(ETextTooLong(Settings.Limits.MaxTextLength), {0, Text.size()});
     TKeptMemory memory;
     TStepTable table(memory.Store(), Settings.Limits, Text.size());
     CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Settings, memory,

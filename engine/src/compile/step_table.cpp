@@ -37,13 +37,10 @@ TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::siz
 }
 
 std::int32_t TStepTable::NextSlot(std::int32_t Level) {
-    if (Level > FLimits.MaxNestingLevel) throw ETooManyNestings();
     // A level no term of this text can reach would mean the walk is corrupt.
     if (Level > FDeepestPossible) throw EParserInternalError();
     FDeepestLevel = std::max(FDeepestLevel, Level);
-    const std::int32_t slot = FStore.Levels[Level].SlotCount + 1;
-    if (slot > FLimits.MaxStepsPerLevel) throw EExpressionTooComplex();
-    return slot;
+    return FStore.Levels[Level].SlotCount + 1;
 }
 
 PCalcStep TStepTable::File(std::int32_t Level, TStepKind Kind, TStepProc Proc) {

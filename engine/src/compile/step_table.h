@@ -38,8 +38,11 @@ public:
 
     // The step at level 0, slot 1, which receives the root term's value.
     PCalcStep Anchor() noexcept { return FStore.Steps.data(); }
-    // Raises ETooManyNestings when Level lies beyond the nesting limit, EExpressionTooComplex
-    // when the level has no slot left; else the next slot of Level, 1 for the first.
+    std::int32_t MaxNestingLevel() const noexcept { return FLimits.MaxNestingLevel; }
+    std::int32_t MaxStepsPerLevel() const noexcept { return FLimits.MaxStepsPerLevel; }
+    // The next slot of Level, 1 for the first, which may lie beyond MaxStepsPerLevel; Level must
+    // lie within MaxNestingLevel. Raises EParserInternalError for a level no term of the text
+    // can reach.
     std::int32_t NextSlot(std::int32_t Level);
     // Makes a step of Kind with Proc in the next slot of Level, which NextSlot gave.
     PCalcStep File(std::int32_t Level, TStepKind Kind, TStepProc Proc);

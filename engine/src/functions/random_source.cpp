@@ -16,12 +16,21 @@ namespace {
 // sequence in its order.
 std::atomic<std::uint32_t> seed{0};
 
+// The seed of this thread's TPrivateRandomSequence, when one lives.
+thread_local std::uint32_t* privateSeed = nullptr;
+
+constexpr std::uint32_t Advance(std::uint32_t Seed) { return Seed * 134775813u + 1u; }
+
 // Advances the seed once; the new seed over 2^32 is exact in a double, in [0, 1).
 long double NextRandom() {
+    if (privateSeed) [[unlikely]] {
+        *privateSeed = Advance(*privateSeed);
+        return std::ldexp(static_cast<long double>(*privateSeed), -32);
+    }
     std::uint32_t current = seed.load(std::memory_order_relaxed);
     std::uint32_t next = 0;
     do {
-        next = current * 134775813u + 1u;
+        next = Advance(current);
     } while (!seed.compare_exchange_weak(current, next, std::memory_order_relaxed));
     return std::ldexp(static_cast<long double>(next), -32);
 }
@@ -30,6 +39,11 @@ long double NextRandom() {
 
 std::uint32_t RandomSeed() noexcept { return seed.load(std::memory_order_relaxed); }
 void SetRandomSeed(std::uint32_t Seed) noexcept { seed.store(Seed, std::memory_order_relaxed); }
+
+TPrivateRandomSequence::TPrivateRandomSequence(std::uint32_t Seed) noexcept : FSeed(Seed) {
+    privateSeed = &FSeed;
+}
+TPrivateRandomSequence::~TPrivateRandomSequence() { privateSeed = nullptr; }
 
 namespace detail {
 

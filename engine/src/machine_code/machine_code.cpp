@@ -42,6 +42,10 @@ void SetMachineCodeUse(const TStepBlock& Block, TMachineCodeUse Use) noexcept {
 
 bool RunsMachineCode(const TStepBlock& Block) noexcept { return Block.Code != nullptr; }
 
+#if !defined(QUENMAR_HAS_MACHINE_CODE)
+const char* MachineCodeAssembler() noexcept { return ""; }
+#endif
+
 namespace detail {
 
 namespace {

@@ -29,6 +29,8 @@
 // named in machine_code_generator.h.
 #include <asmjit/x86.h>
 
+#include <array>
+#include <cstdio>
 #include <mutex>
 #include <new>
 
@@ -232,6 +234,22 @@ void TGenerator::HandBack(std::size_t Index) {
 }
 
 }  // namespace quenmar::detail::codegen
+
+namespace quenmar {
+
+const char* MachineCodeAssembler() noexcept {
+    static const auto name = [] {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "asmjit %u.%u.%u",
+                      unsigned{ASMJIT_LIBRARY_VERSION >> 16},
+                      unsigned{(ASMJIT_LIBRARY_VERSION >> 8) & 0xFF},
+                      unsigned{ASMJIT_LIBRARY_VERSION & 0xFF});
+        return text;
+    }();
+    return name.data();
+}
+
+}  // namespace quenmar
 
 namespace quenmar::detail {
 namespace {

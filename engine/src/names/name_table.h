@@ -79,8 +79,9 @@ public:
     using TMap = std::map<std::string, TValue, CaseInsensitiveLess>;
     using TEntry = typename TMap::value_type;
 
-    // An empty table that ignores or refuses a second entry of a name.
-    explicit TNameTable(TDuplicates duplicates) noexcept : FDuplicates(duplicates) {}
+    // An empty table that ignores or refuses a second entry of a name. Raises only
+    // std::bad_alloc: the entries' deque allocates its first block at once.
+    explicit TNameTable(TDuplicates duplicates) : FDuplicates(duplicates) {}
     // The index points into the entries, so a copy indexes its own.
     TNameTable(const TNameTable& Other) : FDuplicates(Other.FDuplicates) { CopyEntries(Other); }
     TNameTable& operator=(const TNameTable& Other) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "compile/step_block_compiler.h"
@@ -162,8 +163,11 @@ double* TCustomParser::AssignVariable(const std::string& Name, long double Value
     }
     double* cell = PredefinedCell(upper);
     if (!cell) {
-        if (upper.empty()) throw EBadName("Missing variable name");
-        if (!IsIdentifier(upper)) throw EBadName(upper);
+        if (upper.empty() || !IsIdentifier(upper)) {
+            EBadName error(upper.empty() ? std::string("Missing variable name") : upper);
+            error.Position = TTextPiece{0, Name.size()};
+            throw error;
+        }
         cell = &FVariableCells.emplace_back();
     }
     *cell = stored;
@@ -175,6 +179,20 @@ void TCustomParser::ReleaseSteps() noexcept {
     // The block owns the steps and their constant and result cells; variable cells are not its.
     BlockOf(*FStepBlock) = {};
     FSteps = nullptr;
+}
+
+TCompiledSteps TCustomParser::TakeSteps() {
+    TCompiledSteps taken;
+    decltype(FStepBlock) empty(new TStepBlock);
+    taken.FBlock = std::exchange(FStepBlock, std::move(empty));
+    FSteps = nullptr;
+    return taken;
+}
+
+std::vector<std::pair<std::string, double>> TCustomParser::VariableValues() const {
+    std::vector<std::pair<std::string, double>> values;
+    for (const auto& [name, cell] : FVariables.Items()) values.emplace_back(name, *cell);
+    return values;
 }
 
 void TCustomParser::ReleaseVariables() noexcept {

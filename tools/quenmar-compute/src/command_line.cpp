@@ -15,7 +15,7 @@ const char* const kHelp =
     "\n"
     "  FILE         a task file; line breaks may be CR LF, LF or CR\n"
     "  -            read the worksheet from standard input (also when no FILE is given)\n"
-    "  -e LINE      one worksheet line; repeat for more lines, in order\n"
+    "  -e LINE      one worksheet line, or one per line break it holds; repeat for more\n"
     "  --in-place   also write the result back to FILE as a task file (CR LF line breaks)\n"
     "  --           end of options: the next argument is FILE, even if it starts with \"-\"\n"
     "  --help       show this text\n"
@@ -26,7 +26,8 @@ const char* const kHelp =
     "Results use the decimal separator of the locale (LC_ALL, LC_NUMERIC, LANG).\n"
     "\n"
     "Exit status: 0 when every line was computed, 1 when a line failed, 2 when a file could\n"
-    "not be read or written or the command line is not valid.\n";
+    "not be read or written (or changed while the command ran) or the command line is not\n"
+    "valid. FILE and standard input are read up to 1 GB.\n";
 
 std::optional<TCommandLine> ParseCommandLine(const std::vector<std::string>& Arguments) {
     TCommandLine command;

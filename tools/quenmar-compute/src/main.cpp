@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <string>
@@ -28,10 +29,26 @@ void PrintError(const std::string& Text) {
     std::fputs(("quenmar-compute: " + Text + "\n").c_str(), stderr);
 }
 
+// Name as the record shows it: a line feed as backslash and "n", a backslash doubled, so that a
+// record stays one line whatever the file is called.
+std::string RecordName(const std::string& Name) {
+    std::string name;
+    name.reserve(Name.size());
+    for (const char c : Name) {
+        if (c == '\n') {
+            name += "\\n";
+        } else {
+            if (c == '\\') name += '\\';
+            name += c;
+        }
+    }
+    return name;
+}
+
 // The record of a failing line; the error display's text, with its CRs as line feeds.
 std::string FailureRecord(const std::string& Name, std::size_t Line, const std::string& Message) {
     const std::string text = quenmar::WithLineFeeds(quenmar::ErrorDisplayText(Message));
-    return Name + ":" + std::to_string(Line + 1) + ": " + text + "\n";
+    return RecordName(Name) + ":" + std::to_string(Line + 1) + ": " + text + "\n";
 }
 
 // Writes the lines, each followed by LF, zero bytes included; false when standard output could
@@ -45,21 +62,35 @@ bool WriteStandardOutput(const std::vector<std::string>& Lines) {
     return std::fflush(stdout) == 0;
 }
 
-// The worksheet as the input names it, split into lines; the exit status when it cannot be read.
+// The worksheet lines of the -e arguments: each argument's lines broken as a file's are, an
+// empty argument one empty line.
+std::vector<std::string> LinesOfArguments(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> lines;
+    for (const std::string& argument : Arguments) {
+        std::vector<std::string> own = quenmar::SplitLines(argument);
+        if (own.empty()) own.emplace_back();
+        lines.insert(lines.end(), std::make_move_iterator(own.begin()),
+                     std::make_move_iterator(own.end()));
+    }
+    return lines;
+}
+
+// The worksheet as the input names it, split into lines, and the identity of the file read;
+// the exit status when it cannot be read.
 std::optional<int> ReadWorksheet(const TCommandLine& Command, std::vector<std::string>& Lines,
-                                 bool& EndsWithBreak) {
+                                 bool& EndsWithBreak, quenmar::TFileIdentity& Identity) {
     if (Command.Input == TCommandLine::TInput::Lines) {
-        Lines = Command.Lines;
+        Lines = LinesOfArguments(Command.Lines);
         return std::nullopt;
     }
     std::string bytes;
     try {
         if (Command.Input == TCommandLine::TInput::File) {
-            // A FIFO or a device is refused before reading it, which could wait for ever.
+            // A FIFO is refused before reading it when it is to be rewritten, which it cannot be.
             if (Command.InPlace) quenmar::RefuseIrregularFile(Command.Path);
-            bytes = quenmar::ReadTaskFile(Command.Path);
-        } else if (!quenmar::ReadAll(STDIN_FILENO, bytes)) {
-            throw quenmar::Exception("Cannot open file -");
+            bytes = quenmar::ReadTaskFile(Command.Path, &Identity);
+        } else {
+            bytes = quenmar::ReadTaskStream(STDIN_FILENO, "-");
         }
     } catch (const quenmar::Exception& error) {
         PrintError(error.Message);
@@ -72,7 +103,9 @@ std::optional<int> ReadWorksheet(const TCommandLine& Command, std::vector<std::s
 int Run(const TCommandLine& Command) {
     std::vector<std::string> lines;
     bool endsWithBreak = false;
-    if (const auto trouble = ReadWorksheet(Command, lines, endsWithBreak)) return *trouble;
+    quenmar::TFileIdentity identity;
+    if (const auto trouble = ReadWorksheet(Command, lines, endsWithBreak, identity))
+        return *trouble;
     const std::string name = Command.Input == TCommandLine::TInput::Lines           ? "-e"
                              : Command.Input == TCommandLine::TInput::StandardInput ? "-"
                                                                                     : Command.Path;
@@ -86,7 +119,7 @@ int Run(const TCommandLine& Command) {
         try {
             quenmar::ComputeWorksheet(lines, parser, quenmar::DecimalSeparator(), &failedLine);
         } catch (const quenmar::Exception& error) {
-            record = FailureRecord(name, failedLine, error.Message);
+            record = FailureRecord(name, failedLine, quenmar::ShownMessage(error));
         } catch (const std::bad_alloc&) {
             record = FailureRecord(name, failedLine, quenmar::kOutOfMemoryMessage);
         }
@@ -99,10 +132,12 @@ int Run(const TCommandLine& Command) {
     }
     std::fwrite(record.data(), 1, record.size(), stderr);
 
-    // Written also when standard output failed, for example when its reader went away early.
+    // Written also when standard output failed, for example when its reader went away early;
+    // not over a file that changed while the command ran.
     if (Command.InPlace) {
         try {
-            quenmar::WriteTaskFile(Command.Path, quenmar::JoinLines(lines, endsWithBreak));
+            quenmar::WriteTaskFile(Command.Path, quenmar::JoinLines(lines, endsWithBreak),
+                                   &identity);
         } catch (const quenmar::Exception& error) {
             PrintError(error.Message);
             status = kTrouble;

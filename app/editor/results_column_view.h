@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quenmar {
+
+class WorksheetEditor;
+
+// The results column at the editor's right edge: each line's answer right-aligned beside the
+// line's first row, an error's mark with its message as the tooltip, lines below a failure
+// dimmed. Its context menu copies the line's result.
+class ResultsColumnView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ResultsColumnView(WorksheetEditor& Editor);
+
+    // The width the column takes for the editor's font and width.
+    int preferredWidth() const;
+
+signals:
+    void copyRequested(int Line);
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+
+private:
+    // The line whose row lies at Y, or -1.
+    int lineAt(int Y) const;
+
+    WorksheetEditor& editor;
+};
+
+}  // namespace quenmar
