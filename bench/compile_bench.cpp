@@ -243,3 +243,68 @@ void WorksheetOfNames(benchmark::State& State, const std::string& Prefix, int Co
             ->Iterations(1);
     return true;
 }();
+
+// A parser's raised limits (1,000 levels, 10,000 steps a level, as an embedder sets them for long
+// formulas): texts a thousand levels deep of each kind, and the widest balanced sum the limits
+// take, compile in time linear in the text.
+void CompileRaised(benchmark::State& State, const std::string& Text) {
+    TParser parser;
+    parser.SetLimits({1000, 10000});
+    std::string outcome = "compiles";
+    parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
+        outcome = Error.Message.substr(0, Error.Message.find('\r'));
+    };
+    parser.SetExpression(Text);
+    State.SetLabel(std::to_string(Text.size()) + " chars, " + outcome);
+    for (auto _ : State) {
+        parser.SetExpression(Text);
+        benchmark::DoNotOptimize(parser.Steps());
+    }
+    State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * Text.size()));
+}
+
+std::string BalancedSum(int Depth) {
+    if (Depth == 0) return "X";
+    const std::string half = BalancedSum(Depth - 1);
+    return "(" + half + "+" + half + ")";
+}
+
+BENCHMARK_CAPTURE(CompileRaised, levels1000_sum, ChainOf("+", 1000))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, levels1000_minus, ChainOf("-", 1000))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, levels1000_calls, Nested("SIN(", "X", ")", 5 * 1000 + 1))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, levels1000_two_argument_calls,
+                  Nested("MAX(X,", "1", ")", 7 * 1000 + 1))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, levels1000_bracketed_sums, Nested("(X+", "1", ")", 4 * 1000 + 1))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, levels1001_refused, ChainOf("+", 1001))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, balanced_8192_terms, BalancedSum(13))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(CompileRaised, balanced_16384_refused, BalancedSum(14) + "+" + BalancedSum(14))
+    ->Unit(benchmark::kMicrosecond);
+
+// Lines that call no added function, and one that does, with 10,000 functions added: the tables'
+// hash index keeps the lines' compile where it is without them.
+void CompileWithAddedFunctions(benchmark::State& State, const std::string& Text, int Count) {
+    TParser parser;
+    for (int i = 0; i < Count; ++i)
+        parser.AddFunction1("F" + std::to_string(i), [](long double X) { return X; });
+    parser.SetExpression(Text);
+    for (auto _ : State) {
+        parser.SetExpression(Text);
+        benchmark::DoNotOptimize(parser.Steps());
+    }
+}
+
+BENCHMARK_CAPTURE(CompileWithAddedFunctions, typical_line_none, std::string("1+2*sin(0.7)"), 0);
+BENCHMARK_CAPTURE(CompileWithAddedFunctions, typical_line_10000, std::string("1+2*sin(0.7)"),
+                  10000);
+BENCHMARK_CAPTURE(CompileWithAddedFunctions, mixed_line_none, std::string("x*y+max(t,x)/ln(y)"), 0);
+BENCHMARK_CAPTURE(CompileWithAddedFunctions, mixed_line_10000,
+                  std::string("x*y+max(t,x)/ln(y)"), 10000);
+BENCHMARK_CAPTURE(CompileWithAddedFunctions, calls_added_10000, std::string("F9999(x)+f0(y)"),
+                  10000);

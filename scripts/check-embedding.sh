@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the engine alone, as a static and as a shared library, into throw-away prefixes and
-# builds examples/embedding against each installed copy, once with find_package and once with the
-# flags pkg-config gives. Every build of the example must print expected-output.txt exactly.
+# builds examples/embedding (C++) and examples/c_embedding (C, through quenmar/quenmar.h) against
+# each installed copy, once with find_package and once with the flags pkg-config gives. Every
+# build of an example must print its expected-output.txt exactly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-example=$root/examples/embedding
+examples=$root/examples
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -13,12 +14,14 @@ fail() {
     exit 1
 }
 
-# Runs the example given and compares what it prints with the expected output.
+# Runs the program given and compares what it prints with the expected output of the example
+# named first.
 check_output() {
-    local label=$1
-    shift
+    local example=$1 label=$2
+    shift 2
     "$@" >"$work/out.txt" || fail "$label: the example exited with status $?"
-    diff -u "$example/expected-output.txt" "$work/out.txt" || fail "$label: the output differs"
+    diff -u "$examples/$example/expected-output.txt" "$work/out.txt" ||
+        fail "$label: the output differs"
     echo "check-embedding: $label: output as expected"
 }
 
@@ -42,23 +45,31 @@ for kind in static shared; do
     cmake --build "$build" --target quenmar_engine -j2
     cmake --install "$build" --component engine --prefix "$prefix" >/dev/null
 
-    cmake -S "$example" -B "$work/$kind/example" --log-level=WARNING -DCMAKE_PREFIX_PATH="$prefix"
-    cmake --build "$work/$kind/example" -j2
-    # The CMake build keeps the installed library's folder in the program's run path.
-    check_output "$kind library, find_package" "$work/$kind/example/embedding"
-    if [[ $kind == shared ]]; then expect_shared "$work/$kind/example/embedding"; fi
+    for example in embedding c_embedding; do
+        cmake -S "$examples/$example" -B "$work/$kind/$example" --log-level=WARNING \
+            -DCMAKE_PREFIX_PATH="$prefix"
+        cmake --build "$work/$kind/$example" -j2
+        # The CMake build keeps the installed library's folder in the program's run path.
+        check_output $example "$kind library, $example, find_package" "$work/$kind/$example/$example"
+        if [[ $kind == shared ]]; then expect_shared "$work/$kind/$example/$example"; fi
+    done
 
     pcfile=$(find "$prefix" -name quenmar-engine.pc)
     [[ -n $pcfile ]] || fail "$kind library: no quenmar-engine.pc installed"
     pcdir=$(dirname "$pcfile")
     libdir=$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir quenmar-engine)
-    # A static library needs what it links itself (Libs.private: the assembler library).
+    # A static library needs what it links itself (Libs.private: the assembler library and, for
+    # a C program, the C++ runtime).
     pcoptions=(--cflags --libs)
     [[ $kind == static ]] && pcoptions+=(--static)
     read -ra flags <<<"$(PKG_CONFIG_PATH=$pcdir pkg-config "${pcoptions[@]}" quenmar-engine)"
-    g++ -std=c++20 "$example/main.cpp" "${flags[@]}" -o "$work/$kind/embedding-pc"
+    g++ -std=c++20 "$examples/embedding/main.cpp" "${flags[@]}" -o "$work/$kind/embedding-pc"
+    gcc -std=c11 -Wall -Wextra -Werror "$examples/c_embedding/main.c" "${flags[@]}" -lm \
+        -o "$work/$kind/c_embedding-pc"
     export LD_LIBRARY_PATH=$libdir
-    check_output "$kind library, pkg-config" "$work/$kind/embedding-pc"
-    if [[ $kind == shared ]]; then expect_shared "$work/$kind/embedding-pc"; fi
+    for example in embedding c_embedding; do
+        check_output $example "$kind library, $example, pkg-config" "$work/$kind/$example-pc"
+        if [[ $kind == shared ]]; then expect_shared "$work/$kind/$example-pc"; fi
+    done
     unset LD_LIBRARY_PATH
 done

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "evaluate/evaluation_step.h"
+#include "functions/function_table.h"
 #include "functions/functions_routines.h"
 #include "quenmar/exceptions.h"
 #include "steps/step_list.h"
@@ -92,7 +93,10 @@ struct TStepFixture {
         step.Arg1 = &arg1;
         step.Arg2 = Kind == skSquare || Kind == kSqrt ? nullptr : &arg2;
         step.Dest = &dest;
-        if (Kind == kSqrt) step.Proc = detail::StepSqrt;
+        if (Kind == kSqrt) {
+            step.Proc = detail::StepSqrt;
+            step.Function = detail::fnSqrt;
+        }
         BindSteps(&step);
     }
 };

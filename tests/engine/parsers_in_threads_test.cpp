@@ -138,3 +138,29 @@ TEST(ParsersInThreads, TheDecimalSeparatorMayChangeWhileOthersCompile) {
     changer.join();
     SetDecimalSeparator(saved);
 }
+
+// The functions parsers add live in one process-wide store; parsers on separate threads add,
+// compile and call theirs at once, and each reads its own, on machine code as well.
+TEST(ParsersInThreads, EachAddsAndCallsItsOwnFunctions) {
+    constexpr int kFunctions = 300;
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &wrong] {
+            TParser parser;
+            parser.SetMachineCode(TMachineCodeUse::Immediate);
+            for (int i = 0; i < kFunctions; ++i) {
+                const long double offset = 1000 * t + i;
+                parser.AddFunction1("F" + std::to_string(i),
+                                    [offset](long double X) { return X + offset; },
+                                    i % 2 ? TFunctionKind::Pure : TFunctionKind::Plain);
+                parser.SetExpression("F" + std::to_string(i) + "(x)+F0(1)");
+                parser.SetX(i);
+                for (int read = 0; read < 3; ++read)
+                    if (parser.Value() != 2 * i + 2000 * t + 1) ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong, 0);
+}

@@ -36,6 +36,7 @@ inline std::string ClassName(const Exception& Fault) {
     if (IsA<EMissMatchingBracket>(Fault)) return "EMissMatchingBracket";
     if (IsA<EParserInternalError>(Fault)) return "EParserInternalError";
     if (IsA<EBadName>(Fault)) return "EBadName";
+    if (IsA<ETextTooLong>(Fault)) return "ETextTooLong";
     if (IsA<EMathParserError>(Fault)) return "EMathParserError";
     if (IsA<EInvalidOp>(Fault)) return "EInvalidOp";
     if (IsA<EZeroDivide>(Fault)) return "EZeroDivide";

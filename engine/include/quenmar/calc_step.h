@@ -39,6 +39,10 @@ struct TCalcStep {
     PCalcStep Next = nullptr;
     TStepProc Proc = nullptr;
     TStepKind Kind = skVariable;
+    // Which function a function step calls: the row of a standard function or the number of a
+    // parser's own function, the one identity the interpreter and the machine code switch on; 0
+    // for the other steps and for a routine no row names. It sits in the padding after Kind.
+    std::uint32_t Function = 0;
 };
 
 // The name tables of the component, declared only: their index stays inside the engine.

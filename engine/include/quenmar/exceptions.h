@@ -63,6 +63,14 @@ QUENMAR_PARSER_ERROR(EBadName, "")
 
 #undef QUENMAR_PARSER_ERROR
 
+// A text longer than the maximum its parser's limits allow (TCompileLimits::MaxTextLength).
+class ETextTooLong : public EMathParserError {
+public:
+    explicit ETextTooLong(std::size_t MaxLength)
+        : EMathParserError("Expression is longer than " + std::to_string(MaxLength) +
+                           " characters") {}
+};
+
 // Floating-point faults: invalid operation, division by zero, overflow.
 class EMathError : public Exception {
 public:

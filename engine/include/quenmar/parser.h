@@ -12,6 +12,7 @@
 
 #include "quenmar/block_read.h"
 #include "quenmar/calc_step.h"
+#include "quenmar/compile_limits.h"
 #include "quenmar/exceptions.h"
 
 namespace quenmar {
@@ -19,8 +20,8 @@ namespace quenmar {
 class TCustomParser;
 
 namespace detail {
-// The component's private parts, complete only inside the engine: the three name tables, and the
-// compiled block behind its head.
+// The component's private parts, complete only inside the engine: the three name tables with
+// the functions the parser added and the compile limits, and the compiled block behind its head.
 struct TParserTables;
 struct TParserTablesDelete {
     void operator()(TParserTables* Tables) const noexcept;
@@ -29,6 +30,21 @@ struct TStepBlockDelete {
     void operator()(TBlockHead* Block) const noexcept;
 };
 }  // namespace detail
+
+// The names a compiled list reads, upper case, each once, in the order the list first reads them.
+struct TNamesRead {
+    std::vector<std::string> Variables;
+    std::vector<std::string> Functions;
+};
+
+// A function a parser adds, of one or two extended values.
+using TUserFunction1 = std::function<long double(long double)>;
+using TUserFunction2 = std::function<long double(long double, long double)>;
+
+// How a parser may call a function it adds. Pure: the function raises nothing and has no side
+// effects, so the machine code may call it straight, as it calls the library's sine; Plain: every
+// call goes through its step, in list order, as the random functions do.
+enum class TFunctionKind : std::uint8_t { Plain, Pure };
 
 // A compiled list taken out of its component (TCustomParser::TakeSteps). It reads the value cells
 // of the variables it was compiled with, so the component must outlive it.
@@ -112,10 +128,35 @@ public:
 
     TParserExceptionEvent OnParserError;
 
+    // The limits of the next compiles (TCompileLimits() at construction: the worksheet's).
+    const TCompileLimits& Limits() const noexcept;
+    // Sets those limits; a raised nesting or per-level limit fails with the same messages when a
+    // text passes it. Raises std::invalid_argument for a nesting or per-level limit below 1.
+    // Takes effect at the next compile.
+    void SetLimits(const TCompileLimits& Limits);
+
+    // Adds a function of one argument (AddFunction1) or two (AddFunction2) under the upper-cased
+    // Name, for the expressions compiled afterwards; Name is then looked up as the standard
+    // functions' names are, in any case. Its value is rounded to double by the fault policy (a NaN
+    // raises EInvalidOp, an infinity EOverflow unless an infinite argument carried it); what it
+    // raises leaves the read of Value from its step, as a standard function's fault does. Raises
+    // EBadName (message: the upper-cased name) for a name that is not an identifier or is the
+    // operator word DIV or MOD, and EDuplicateName for a name a function or a variable has
+    // already. A function stays as long as the parser; none is removed.
+    void AddFunction1(const std::string& Name, TUserFunction1 Function,
+                      TFunctionKind Kind = TFunctionKind::Plain);
+    void AddFunction2(const std::string& Name, TUserFunction2 Function,
+                      TFunctionKind Kind = TFunctionKind::Plain);
+
     // Stores Value, rounded to double, under the upper-cased Name, creating the variable when
     // needed, and returns its cell. Raises EBadName for a name that is not an identifier: its
     // message is the upper-cased name, or "Missing variable name" for an empty one.
     double* AssignVariable(const std::string& Name, long double Value);
+
+    // The variables and functions the compiled list reads, in list order (a step reads its
+    // operands before it calls its function); both empty when nothing is compiled. A compile
+    // creates no variable, so every name here was in the tables when the text was set.
+    TNamesRead NamesRead() const;
 
     // Frees the compiled list; Value then reads 0.
     void ReleaseSteps() noexcept;
@@ -175,6 +216,8 @@ protected:
 
 private:
     void ReleaseVariables() noexcept;
+    void AddFunction(const std::string& Name, int Arity, TUserFunction1 One, TUserFunction2 Two,
+                     TFunctionKind Kind);
 
     // The value cells of the variables made by AssignVariable, in blocks: a cell never moves,
     // and a worksheet of many names costs a few allocations instead of one per name.

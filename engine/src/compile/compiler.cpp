@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "compile/error_position.h"
 #include "compile/step_block_compiler.h"
 #include "compile/step_table.h"
+#include "functions/function_table.h"
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "recognise/recogniser.h"
@@ -21,6 +23,7 @@ using detail::FirstBlankRun;
 using detail::FirstUnpairedBracket;
 using detail::TRecogniser;
 using detail::TStepTable;
+using detail::TUserFunctionIds;
 
 // Keeps the positions of a text within what the recogniser's keys can hold.
 constexpr std::size_t kLongestText = (std::size_t{1} << 29) - 1;
@@ -29,15 +32,16 @@ constexpr std::size_t kLongestText = (std::size_t{1} << 29) - 1;
 constexpr std::string_view kUnwritten = " ";
 
 // One term of the tree the walk expands; texts are pieces of the prepared expression. Made
-// whole by TTermWalk::Place.
+// whole by TTermWalk::Place. In place of the slot of the step its value goes to, a term holds
+// that step itself (Target): the step table then needs no cell per level and slot.
 struct TTermRecord {
     std::string_view TermText;
     std::string_view Operand1Text;
     std::string_view Operand2Text;
     TStepKind TermKind;
     std::int32_t Level;
-    std::int32_t Slot;
     std::int32_t Side;
+    PCalcStep Target;
     TTermRecord* FirstChild;
     TTermRecord* SecondChild;
     TTermRecord* Parent;
@@ -113,13 +117,24 @@ std::string SyntaxErrorMessage(const TTermRecord& Term) {
 
 class TTermWalk {
 public:
-    TTermWalk(TRecogniser& Recogniser, TStepTable& Table, TPlacement Placement)
-        : FRecogniser(Recogniser), FTable(Table), FPlacement(Placement) {}
+    // Records holds room for the root and the two operands of one term on each level a term of
+    // the text can reach.
+    TTermWalk(TRecogniser& Recogniser, TStepTable& Table, const TUserFunctionIds* UserFunctions,
+              std::vector<TTermRecord>& Records, TPlacement Placement)
+        : FRecogniser(Recogniser),
+          FTable(Table),
+          FUserFunctions(UserFunctions),
+          FPlacement(Placement) {
+        // Grown, never shrunk: records made up front cost a short line more than its walk.
+        const std::size_t needed = 2 * static_cast<std::size_t>(Table.DeepestPossible()) + 1;
+        if (Records.size() < needed) Records.resize(needed);
+        FRecords = Records.data();
+    }
 
     // Expands the tree depth first, the first operand before the second, filing each operation's
     // step at its first visit. Parent links replace a stack; finished subtrees are dropped.
     void Run(std::string_view RootText) {
-        TTermRecord& root = Place(0, RootText, 0, 1, 1, nullptr);
+        TTermRecord& root = Place(0, RootText, 0, 1, FTable.Anchor(), nullptr);
         FRecordCount = 1;
         TTermRecord* current = &root;
         for (;;) {
@@ -153,26 +168,28 @@ private:
     // The records form a stack: when a term is finished, every record made after it belongs to
     // its subtree, which is done with.
     TTermRecord& NewChild(TTermRecord& Parent, std::string_view Text, std::int32_t Level,
-                          std::int32_t Slot, std::int32_t Side) {
-        return Place(FRecordCount++, Text, Level, Slot, Side, &Parent);
+                         std::int32_t Side, PCalcStep Target) {
+        return Place(FRecordCount++, Text, Level, Side, Target, &Parent);
     }
     TTermRecord& Place(std::size_t Index, std::string_view Text, std::int32_t Level,
-                       std::int32_t Slot, std::int32_t Side, TTermRecord* Parent) {
-        return *std::construct_at(&FRecords[Index].Record,
-                                  TTermRecord{Text, kUnwritten, kUnwritten, skVariable, Level, Slot,
-                                              Side, nullptr, nullptr, Parent});
+                      std::int32_t Side, PCalcStep Target, TTermRecord* Parent) {
+        return FRecords[Index] = TTermRecord{Text,   kUnwritten, kUnwritten, skVariable, Level,
+                                            Side,   Target,     nullptr,    nullptr,    Parent};
     }
     void DropChildren(TTermRecord& Term) {
         Term.FirstChild = Term.SecondChild = nullptr;
-        FRecordCount =
-            static_cast<std::size_t>(reinterpret_cast<TRecordSlot*>(&Term) - FRecords) + 1;
+        FRecordCount = static_cast<std::size_t>(&Term - FRecords) + 1;
+    }
+    // Makes Cell the Arg1 (Side 1) or Arg2 (Side 2) of the step Term's value goes to.
+    static void Feed(const TTermRecord& Term, double* Cell) {
+        (Term.Side == 1 ? Term.Target->Arg1 : Term.Target->Arg2) = Cell;
     }
 
     void Classify(TTermRecord& Term) {
         const std::string_view text = Term.TermText;
         if (double* cell = FRecogniser.FindVariable(text)) {
             Term.TermKind = skVariable;
-            FTable.Feed(Term.Level, Term.Slot, Term.Side, cell);
+            Feed(Term, cell);
             return;
         }
         // A term the linear pass read as an operation is no literal (row N comes first in a whole
@@ -184,7 +201,7 @@ private:
         double value;
         if (FRecogniser.ReadNumber(text, value)) {
             Term.TermKind = skConstant;
-            FTable.Feed(Term.Level, Term.Slot, Term.Side, FTable.NewCell(value));
+            Feed(Term, FTable.NewCell(value));
             return;
         }
         if (FRecogniser.RecogniseNegation(text, Term.Operand1Text)) {
@@ -225,23 +242,23 @@ private:
 
     void VisitFirst(TTermRecord& Term) {
         const std::int32_t level = Term.Level + 1;
-        if (level > TStepTable::kMaxNestingLevel)
+        if (level > FTable.MaxNestingLevel())
             RaiseAt(ETooManyNestings(), FPlacement.Of(Term.TermText));
-        const std::int32_t slot = FTable.NextSlot(level);
-        if (slot > TStepTable::kMaxStepsPerLevel)
+        if (FTable.NextSlot(level) > FTable.MaxStepsPerLevel())
             RaiseAt(EExpressionTooComplex(), FPlacement.Of(Term.TermText));
 
-        Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, slot, 1);
-
         TStepProc routine = nullptr;
+        std::string_view name;
         if (Term.TermKind == skFunction1 || Term.TermKind == skFunction2) {
-            const std::string_view name = Term.TermText.substr(0, Term.TermText.find('('));
+            name = Term.TermText.substr(0, Term.TermText.find('('));
             routine = Term.TermKind == skFunction1 ? FRecogniser.FindFunction1(name)
                                                    : FRecogniser.FindFunction2(name);
         }
-        PCalcStep step = FTable.File(level, slot, Term.TermKind, routine);
+        PCalcStep step = FTable.File(level, Term.TermKind, routine);
+        if (routine) step->Function = FunctionId(name, routine);
         step->Dest = FTable.NewCell(0.0);
-        FTable.Feed(Term.Level, Term.Slot, Term.Side, step->Dest);
+        Feed(Term, step->Dest);
+        Term.FirstChild = &NewChild(Term, Term.Operand1Text, level, 1, step);
         if (!TakesTwoOperands(Term.TermKind)) FTable.TakeSlot(level);
     }
 
@@ -249,22 +266,25 @@ private:
         if (!TakesTwoOperands(Term.TermKind)) throw EParserInternalError();
         const std::int32_t level = Term.Level + 1;
         // Nothing was filed on this level while the first operand was expanded, so both
-        // operands feed the one step.
-        Term.SecondChild = &NewChild(Term, Term.Operand2Text, level, FTable.NextSlot(level), 2);
+        // operands feed the one step, the first operand's target.
+        Term.SecondChild = &NewChild(Term, Term.Operand2Text, level, 2, Term.FirstChild->Target);
         FTable.TakeSlot(level);
+    }
+
+    // The identity a call of Name, found with Routine, carries: a standard function's row, else
+    // the number of a function the parser added, else none.
+    std::uint32_t FunctionId(std::string_view Name, TStepProc Routine) const {
+        if (const detail::TFunctionId id = detail::StandardFunctionId(Name, Routine)) return id;
+        const std::uint32_t* added = FUserFunctions ? FUserFunctions->FindUpper(Name) : nullptr;
+        return added ? *added : detail::fnNone;
     }
 
     TRecogniser& FRecogniser;
     TStepTable& FTable;
+    const TUserFunctionIds* FUserFunctions;
     TPlacement FPlacement;
-    // The root, and on each of the at most 20 levels below it the two operands of one term.
-    // Left unmade until a record is placed: making them all up front costs a short line more
-    // than its whole walk.
-    union TRecordSlot {
-        TRecordSlot() {}
-        TTermRecord Record;
-    };
-    TRecordSlot FRecords[2 * TStepTable::kMaxNestingLevel + 1];
+    // The root, and on each level below it the two operands of one term.
+    TTermRecord* FRecords;
     std::size_t FRecordCount = 0;
 };
 
@@ -288,6 +308,11 @@ public:
         if (FKept->Text.size() > kLongestKept) {
             FKept->Recogniser.reset();
             FKept->Text = std::string();
+            // Emptied without allocating: a destructor must not raise.
+            FKept->Store.Steps = {};
+            FKept->Store.Cells = {};
+            FKept->Store.Levels = {};
+            FKept->Records = {};
         }
         FKept->Busy = false;
     }
@@ -296,6 +321,7 @@ public:
 
     std::string& Text() { return FKept->Text; }
     detail::TStepStore& Store() { return FKept->Store; }
+    std::vector<TTermRecord>& Records() { return FKept->Records; }
     TRecogniser::TMemory* Recogniser() {
         if (!FKept->Recogniser) FKept->Recogniser = std::make_unique<TRecogniser::TMemory>();
         return FKept->Recogniser.get();
@@ -307,6 +333,7 @@ private:
     struct TThreadMemory {
         std::string Text;
         detail::TStepStore Store;
+        std::vector<TTermRecord> Records;
         std::unique_ptr<TRecogniser::TMemory> Recogniser;
         bool Busy = false;
     };
@@ -321,7 +348,8 @@ private:
 // Prepares Text (upper case, without its outer blanks), checks it, and files its steps in Table.
 void CompileCheckedInto(const std::string& Text, const TVariableTable& Variables,
                         const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                        bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
+                        bool PascalNumberformat, const detail::TCompileSettings& Settings,
+                        TKeptMemory& Memory, TStepTable& Table) {
     // The outer blanks are cut, then the rest is copied upper case in one sweep that also finds
     // an inner blank and sums the brackets as BracketsBalance does ("(" +1, ")" -1).
     std::size_t first = 0, end = Text.size();
@@ -355,7 +383,8 @@ void CompileCheckedInto(const std::string& Text, const TVariableTable& Variables
            recogniser.RecogniseBracketed(root, inner))
         root = inner;
     try {
-        TTermWalk(recogniser, Table, {text, first}).Run(root);
+        TTermWalk(recogniser, Table, Settings.UserFunctions, Memory.Records(), {text, first})
+            .Run(root);
     } catch (EMathError& fault) {
         // Compiling evaluates nothing: a fault here comes from reading a literal.
         if (TTextPiece literal;
@@ -370,10 +399,11 @@ void CompileCheckedInto(const std::string& Text, const TVariableTable& Variables
 // internal error) lies in the whole text.
 void CompileInto(const std::string& Text, const TVariableTable& Variables,
                  const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                 bool PascalNumberformat, TKeptMemory& Memory, TStepTable& Table) {
+                 bool PascalNumberformat, const detail::TCompileSettings& Settings,
+                 TKeptMemory& Memory, TStepTable& Table) {
     try {
-        CompileCheckedInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Memory,
-                           Table);
+        CompileCheckedInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Settings,
+                           Memory, Table);
     } catch (Exception& error) {
         if (!error.Position) error.Position = TTextPiece{0, Text.size()};
         throw;
@@ -386,10 +416,14 @@ namespace detail {
 
 TStepBlock CompileStepBlock(const std::string& Text, const TVariableTable& Variables,
                             const TFunctionTable& Functions1, const TFunctionTable& Functions2,
-                            bool PascalNumberformat, TStepBlock Spare) {
+                            bool PascalNumberformat, const TCompileSettings& Settings,
+                            TStepBlock Spare) {
+    if (Text.size() > Settings.Limits.MaxTextLength)
+        RaiseAt(ETextTooLong(Settings.Limits.MaxTextLength), {0, Text.size()});
     TKeptMemory memory;
-    TStepTable table(memory.Store());
-    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, memory, table);
+    TStepTable table(memory.Store(), Settings.Limits, Text.size());
+    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, Settings, memory,
+                table);
     return BlockOfSteps(table.Link(), table.Cells(), table.CellCount(), std::move(Spare));
 }
 
@@ -400,8 +434,10 @@ void BuildStepList(const std::string& Text, const TVariableTable& Variables,
                    bool PascalNumberformat, PCalcStep& Steps) {
     Steps = nullptr;
     TKeptMemory memory;
-    TStepTable table(memory.Store());
-    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, memory, table);
+    const detail::TCompileSettings settings;
+    TStepTable table(memory.Store(), settings.Limits, Text.size());
+    CompileInto(Text, Variables, Functions1, Functions2, PascalNumberformat, settings, memory,
+                table);
 
     // A list of its own, every step and cell on the heap, as ReleaseStepList frees it.
     const double* cells = table.Cells();

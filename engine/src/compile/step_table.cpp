@@ -6,25 +6,54 @@
 
 namespace quenmar::detail {
 
+namespace {
+
+// The most the default limits let a compile make: 20 levels of 50 steps and the anchor, and
+// three cells a step. Reserved once per thread, so a short line allocates nothing.
+constexpr std::size_t kMaxDefaultSteps =
+    static_cast<std::size_t>(TCompileLimits{}.MaxNestingLevel) * TCompileLimits{}.MaxStepsPerLevel + 1;
+constexpr std::size_t kMaxDefaultCells = 3 * kMaxDefaultSteps;
+
+}  // namespace
+
 TStepStore::TStepStore() {
-    Steps.reserve(TStepTable::kMaxSteps);
-    Cells.reserve(TStepTable::kMaxCells);
+    Steps.reserve(kMaxDefaultSteps);
+    Cells.reserve(kMaxDefaultCells);
 }
 
-TStepTable::TStepTable(TStepStore& Store) : FStore(Store) {
+TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::size_t TextLength)
+    : FStore(Store), FLimits(Limits) {
+    const auto limitSteps = static_cast<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0)) *
+                                static_cast<std::uint64_t>(std::max(Limits.MaxStepsPerLevel, 0)) +
+                            1;
+    const std::uint64_t steps = std::min<std::uint64_t>(limitSteps, TextLength + 1);
+    const std::uint64_t cells = std::min<std::uint64_t>(3 * steps, 2 * std::uint64_t{TextLength} + 2);
+    FDeepestPossible = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0), TextLength));
     FStore.Steps.clear();
     FStore.Cells.clear();
-    File(0, 1, skVariable, nullptr);
+    FStore.Steps.reserve(steps);
+    FStore.Cells.reserve(cells);
+    FStore.Levels.assign(static_cast<std::size_t>(FDeepestPossible) + 1, {});
+    FStore.Levels[0] = {1, &FStore.Steps.emplace_back(), nullptr};
 }
 
-PCalcStep TStepTable::File(std::int32_t Level, std::int32_t Slot, TStepKind Kind, TStepProc Proc) {
-    // The limits keep the store within its reserve; growing it would move what steps point at.
+std::int32_t TStepTable::NextSlot(std::int32_t Level) {
+    // A level no term of this text can reach would mean the walk is corrupt.
+    if (Level > FDeepestPossible) throw EParserInternalError();
+    FDeepestLevel = std::max(FDeepestLevel, Level);
+    return FStore.Levels[Level].SlotCount + 1;
+}
+
+PCalcStep TStepTable::File(std::int32_t Level, TStepKind Kind, TStepProc Proc) {
+    // The reserve follows from the text; growing would move what steps point at.
     if (FStore.Steps.size() == FStore.Steps.capacity()) throw EParserInternalError();
     PCalcStep step = &FStore.Steps.emplace_back();
+    TStepStore::TLevel& level = FStore.Levels[Level];
+    (level.Last ? level.Last->Next : level.First) = step;
+    level.Last = step;
     step->Kind = Kind;
     step->Proc = Proc;
-    FStepTable[Level][Slot] = step;
-    FDeepestLevel = std::max(FDeepestLevel, Level);
     return step;
 }
 
@@ -33,27 +62,17 @@ double* TStepTable::NewCell(double Value) {
     return &FStore.Cells.emplace_back(Value);
 }
 
-void TStepTable::Feed(std::int32_t Level, std::int32_t Slot, std::int32_t Side, double* Cell) {
-    PCalcStep step = At(Level, Slot);
-    (Side == 1 ? step->Arg1 : step->Arg2) = Cell;
-}
-
 PCalcStep TStepTable::Link() {
-    PCalcStep anchor = FStepTable[0][1];
+    PCalcStep anchor = Anchor();
     if (FDeepestLevel == 0) {
         anchor->Dest = anchor->Arg1;
         return anchor;
     }
-    // The anchor's Arg1 is the root operation's result cell, which that step keeps.
-    PCalcStep first = nullptr, last = nullptr;
-    for (std::int32_t level = FDeepestLevel; level >= 1; --level) {
-        for (std::int32_t slot = 1; slot <= FSlotCount[level]; ++slot) {
-            PCalcStep step = FStepTable[level][slot];
-            (last ? last->Next : first) = step;
-            last = step;
-        }
-    }
-    return first;
+    // The anchor's Arg1 is the root operation's result cell, which that step keeps. Each level
+    // holds its steps chained in slot order; the levels follow one another deepest first.
+    for (std::int32_t level = FDeepestLevel; level > 1; --level)
+        FStore.Levels[level].Last->Next = FStore.Levels[level - 1].First;
+    return FStore.Levels[FDeepestLevel].First;
 }
 
 }  // namespace quenmar::detail

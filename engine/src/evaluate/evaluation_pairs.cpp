@@ -51,7 +51,7 @@ int OperationIndex(const TCalcStep& Step) {
         case skSquare:
             return 5;
         case skFunction1:
-            return FastPathOf(Step.Proc) == TFastPath::Root ? 6 : -1;
+            return Step.Function == fnSqrt ? 6 : -1;
         default:
             return -1;
     }

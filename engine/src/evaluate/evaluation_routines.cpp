@@ -60,35 +60,35 @@ TEvaluationProc SingleRoutine(TSources Sources, bool Fused) {
     return (Fused ? fused : plain)[Sources];
 }
 
-// The routine that a function's row names as its fast path; the step's own routine for the others
-// and for functions registered from outside.
-TEvaluationProc FunctionRoutine(TStepProc Proc, TSources Sources, bool Fused) {
-    switch (FastPathOf(Proc)) {
-        case TFastPath::Root:
+// The quicker routine of a function by its identity; the step's own routine for the others and
+// for the functions parsers add.
+TEvaluationProc FunctionRoutine(std::uint32_t Function, TSources Sources, bool Fused) {
+    switch (Function) {
+        case fnSqrt:
             return SingleRoutine<TRoot>(Sources, Fused);
-        case TFastPath::Sine:
+        case fnSin:
             return SingleRoutine<TSine>(Sources, Fused);
-        case TFastPath::Cosine:
+        case fnCos:
             return SingleRoutine<TCosine>(Sources, Fused);
-        case TFastPath::Tangent:
+        case fnTan:
             return SingleRoutine<TTangent>(Sources, Fused);
-        case TFastPath::ArcTangent:
+        case fnArcTan:
             return SingleRoutine<TArcTangent>(Sources, Fused);
-        case TFastPath::Exponential:
+        case fnExp:
             return SingleRoutine<TExponential>(Sources, Fused);
-        case TFastPath::NaturalLog:
+        case fnLn:
             return SingleRoutine<TNaturalLog>(Sources, Fused);
-        case TFastPath::DecimalLog:
+        case fnLog10:
             return SingleRoutine<TDecimalLog>(Sources, Fused);
-        case TFastPath::BinaryLog:
+        case fnLog2:
             return SingleRoutine<TBinaryLog>(Sources, Fused);
-        case TFastPath::Absolute:
+        case fnAbs:
             return SingleRoutine<TAbsolute>(Sources, Fused);
-        case TFastPath::Maximum:
+        case fnMax:
             return SingleRoutine<TMaximum>(Sources, Fused);
-        case TFastPath::Minimum:
+        case fnMin:
             return SingleRoutine<TMinimum>(Sources, Fused);
-        case TFastPath::None:
+        default:
             break;
     }
     return OwnRoutine;
@@ -129,7 +129,7 @@ TEvaluationProc EvaluationRoutine(const TCalcStep& Step, TSources Sources, bool 
             return SingleRoutine<TRealPower>(Sources, Fused);
         case skFunction1:
         case skFunction2:
-            return FunctionRoutine(Step.Proc, Sources, Fused);
+            return FunctionRoutine(Step.Function, Sources, Fused);
         default:
             break;
     }

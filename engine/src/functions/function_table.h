@@ -1,43 +1,73 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "steps/step_list.h"
 
 namespace quenmar::detail {
 
-// The quicker evaluation routine a function's steps take (evaluate/evaluation_routines.cpp maps
-// each value to its operation). None: every evaluation runs the function's own routine.
-enum class TFastPath {
-    None,
-    Root,
-    Sine,
-    Cosine,
-    Tangent,
-    ArcTangent,
-    Exponential,
-    NaturalLog,
-    DecimalLog,
-    BinaryLog,
-    Absolute,
-    Maximum,
-    Minimum,
+// The identity of a function, as a function step carries it in TCalcStep::Function: one value
+// per row of the standard table, in the table's order, then the numbers of the functions that
+// parsers add (user_functions.h). The interpreter's routines and the machine code both switch on
+// it. None: a routine no row names (a host's own entry in a table).
+enum TFunctionId : std::uint32_t {
+    fnNone = 0,
+    fnTan,
+    fnSin,
+    fnCos,
+    fnSinh,
+    fnCosh,
+    fnArcTan,
+    fnCotan,
+    fnExp,
+    fnLn,
+    fnLog10,
+    fnLog2,
+    fnSqr,
+    fnSqrt,
+    fnAbs,
+    fnTrunc,
+    fnInt,
+    fnCeil,
+    fnFloor,
+    fnHeav,
+    fnSign,
+    fnZero,
+    fnPh,
+    fnRnd,
+    fnRandom,
+    fnMax,
+    fnMin,
+    fnPower,
+    fnIntPower,
+    fnLogN,
+    fnArg,
+    // The first number of a function a parser adds.
+    fnFirstUser,
 };
 
-// One standard function: its name, its number of arguments (1 or 2), its step routine and the
-// fast path of its steps.
+// One standard function: its identity, its name, its number of arguments (1 or 2) and its step
+// routine.
 struct TFunctionRow {
+    TFunctionId Id;
     const char* Name;
     int Arity;
     TStepProc Routine;
-    TFastPath FastPath;
 };
 
-// The standard functions, one row each: registration and the evaluation form both read them.
+// The standard functions, one row each, row i of identity i + 1: registration, the compiler and
+// the names a list reads all take them from here.
 std::span<const TFunctionRow> StandardFunctions() noexcept;
 
-// The fast path of the row whose routine is Routine; None for a routine of no standard function
-// (a host's own function, for one).
-TFastPath FastPathOf(TStepProc Routine) noexcept;
+// The identity of the standard function called Name (upper case) with Routine, fnNone when no row
+// has both: TRUNC and INT share a routine, so the routine alone does not tell them apart.
+TFunctionId StandardFunctionId(std::string_view UpperName, TStepProc Routine) noexcept;
+
+// The row of a standard function's identity; Id must lie in [fnTan, fnFirstUser).
+inline const TFunctionRow& StandardFunction(std::uint32_t Id) noexcept {
+    return StandardFunctions()[Id - 1];
+}
 
 }  // namespace quenmar::detail

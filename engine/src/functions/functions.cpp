@@ -10,55 +10,64 @@ namespace detail {
 
 namespace {
 
-// Adding a function: a row here, its routine (declared in functions_routines.h, defined in the
-// functions_*.cpp file of its group) and its entry in the program's help window list, the one
-// place outside the engine that names the functions. A fast path of its own also needs a
-// TFastPath value and its case in evaluate/evaluation_routines.cpp.
+// Adding a function: its identity in function_table.h, a row here in the same place, its routine
+// (declared in functions_routines.h, defined in the functions_*.cpp file of its group) and its
+// entry in the program's help window list, the one place outside the engine that names the
+// functions. A quicker evaluation of its own is a case on its identity in
+// evaluate/evaluation_routines.cpp (and in machine_code/ for the machine code).
 // SQR, POWER and INTPOWER reuse the operator routines; TRUNC and INT share one routine.
 // clang-format off
-// name, arguments, routine, fast path
+// identity, name, arguments, routine
 constexpr TFunctionRow kStandardFunctions[] = {
-    {"TAN",      1, StepTan,        TFastPath::Tangent},
-    {"SIN",      1, StepSin,        TFastPath::Sine},
-    {"COS",      1, StepCos,        TFastPath::Cosine},
-    {"SINH",     1, StepSinh,       TFastPath::None},
-    {"COSH",     1, StepCosh,       TFastPath::None},
-    {"ARCTAN",   1, StepArcTan,     TFastPath::ArcTangent},
-    {"COTAN",    1, StepCotan,      TFastPath::None},
-    {"EXP",      1, StepExp,        TFastPath::Exponential},
-    {"LN",       1, StepLn,         TFastPath::NaturalLog},
-    {"LOG10",    1, StepLog10,      TFastPath::DecimalLog},
-    {"LOG2",     1, StepLog2,       TFastPath::BinaryLog},
-    {"SQR",      1, StepSquare,     TFastPath::None},
-    {"SQRT",     1, StepSqrt,       TFastPath::Root},
-    {"ABS",      1, StepAbs,        TFastPath::Absolute},
-    {"TRUNC",    1, StepTrunc,      TFastPath::None},
-    {"INT",      1, StepTrunc,      TFastPath::None},
-    {"CEIL",     1, StepCeil,       TFastPath::None},
-    {"FLOOR",    1, StepFloor,      TFastPath::None},
-    {"HEAV",     1, StepHeaviside,  TFastPath::None},
-    {"SIGN",     1, StepSign,       TFastPath::None},
-    {"ZERO",     1, StepZero,       TFastPath::None},
-    {"PH",       1, StepPhase,      TFastPath::None},
-    {"RND",      1, StepRnd,        TFastPath::None},
-    {"RANDOM",   1, StepRandom,     TFastPath::None},
-    {"MAX",      2, StepMax,        TFastPath::Maximum},
-    {"MIN",      2, StepMin,        TFastPath::Minimum},
-    {"POWER",    2, StepPower,      TFastPath::None},
-    {"INTPOWER", 2, StepIntPower,   TFastPath::None},
-    {"LOGN",     2, StepLogN,       TFastPath::None},
-    {"ARG",      2, StepArg,        TFastPath::None},
+    {fnTan,      "TAN",     1, StepTan},
+    {fnSin,      "SIN",     1, StepSin},
+    {fnCos,      "COS",     1, StepCos},
+    {fnSinh,     "SINH",    1, StepSinh},
+    {fnCosh,     "COSH",    1, StepCosh},
+    {fnArcTan,   "ARCTAN",  1, StepArcTan},
+    {fnCotan,    "COTAN",   1, StepCotan},
+    {fnExp,      "EXP",     1, StepExp},
+    {fnLn,       "LN",      1, StepLn},
+    {fnLog10,    "LOG10",   1, StepLog10},
+    {fnLog2,     "LOG2",    1, StepLog2},
+    {fnSqr,      "SQR",     1, StepSquare},
+    {fnSqrt,     "SQRT",    1, StepSqrt},
+    {fnAbs,      "ABS",     1, StepAbs},
+    {fnTrunc,    "TRUNC",   1, StepTrunc},
+    {fnInt,      "INT",     1, StepTrunc},
+    {fnCeil,     "CEIL",    1, StepCeil},
+    {fnFloor,    "FLOOR",   1, StepFloor},
+    {fnHeav,     "HEAV",    1, StepHeaviside},
+    {fnSign,     "SIGN",    1, StepSign},
+    {fnZero,     "ZERO",    1, StepZero},
+    {fnPh,       "PH",      1, StepPhase},
+    {fnRnd,      "RND",     1, StepRnd},
+    {fnRandom,   "RANDOM",  1, StepRandom},
+    {fnMax,      "MAX",     2, StepMax},
+    {fnMin,      "MIN",     2, StepMin},
+    {fnPower,    "POWER",   2, StepPower},
+    {fnIntPower, "INTPOWER",2, StepIntPower},
+    {fnLogN,     "LOGN",    2, StepLogN},
+    {fnArg,      "ARG",     2, StepArg},
 };
 // clang-format on
+
+constexpr bool IdentitiesInRowOrder() {
+    std::uint32_t expected = fnTan;
+    for (const TFunctionRow& row : kStandardFunctions)
+        if (row.Id != expected++) return false;
+    return expected == fnFirstUser;
+}
+static_assert(IdentitiesInRowOrder(), "row i of the table has the identity i + 1");
 
 }  // namespace
 
 std::span<const TFunctionRow> StandardFunctions() noexcept { return kStandardFunctions; }
 
-TFastPath FastPathOf(TStepProc Routine) noexcept {
+TFunctionId StandardFunctionId(std::string_view UpperName, TStepProc Routine) noexcept {
     for (const TFunctionRow& row : kStandardFunctions)
-        if (row.Routine == Routine) return row.FastPath;
-    return TFastPath::None;
+        if (row.Routine == Routine && UpperName == row.Name) return row.Id;
+    return fnNone;
 }
 
 }  // namespace detail

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "evaluate/evaluation_operations.h"
+#include "functions/function_table.h"
 #include "functions/functions_routines.h"
+#include "functions/user_functions.h"
 #include "machine_code/machine_code.h"
 
 namespace quenmar::detail::codegen {
@@ -100,7 +102,7 @@ inline constexpr auto kGreaterOrEqual = static_cast<std::uint8_t>(x86::VCmpImm::
 
 // The predicate under which MAX or MIN takes its first operand (as their routines choose).
 inline std::uint8_t TakesFirst(const TCalcStep& Step) {
-    return Step.Proc == StepMax ? kGreaterOrEqual : kLess;
+    return Step.Function == fnMax ? kGreaterOrEqual : kLess;
 }
 
 // A run of steps has at most this many results, each kept in its own register until the run's
@@ -272,6 +274,9 @@ private:
     void CallLibrary(const void* Function);
     void EmitLibraryCall(std::size_t Index, const TLibraryCall& Call);
     void EmitRealPower(std::size_t Index);
+    // A call of a pure function a parser added, straight to its callable; a result that is not
+    // finite goes to the step's routine, which calls it again under the fault policy.
+    bool EmitPureCall(std::size_t Index);
 
     // Powers (machine_code_powers.cpp).
     void ExtendedPower(const x86::Mem& Base, int N);

@@ -163,7 +163,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
             QuotientInRun(step, result);
             break;
         case skFunction1:
-            if (step.Proc == StepAbs)
+            if (step.Function == fnAbs)
                 FAsm.vandpd(result, Operand(step.Arg1, x86::xmm1, x86::r9), Packed(kAbsoluteMask));
             else
                 RootInRun(step, result);

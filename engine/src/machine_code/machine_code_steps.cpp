@@ -12,8 +12,8 @@ namespace quenmar::detail::codegen {
 // its result.
 enum class TGuard { None, Trigonometric, Positive, Exponential };
 struct TLibraryCall {
-    TStepProc Proc;
-    double (*Function)(double);
+    TFunctionId Function;
+    double (*Entry)(double);
     TGuard Guard;
 };
 
@@ -25,10 +25,10 @@ using TBinary = double (*)(double, double);
 const TBinary Pow = std::pow;
 
 const TLibraryCall kLibraryCalls[] = {
-    {StepSin, Sin, TGuard::Trigonometric}, {StepCos, Cos, TGuard::Trigonometric},
-    {StepTan, Tan, TGuard::Trigonometric}, {StepArcTan, ArcTan, TGuard::None},
-    {StepExp, Exp, TGuard::Exponential},   {StepLn, Ln, TGuard::Positive},
-    {StepLog10, Log10, TGuard::Positive},  {StepLog2, Log2, TGuard::Positive},
+    {fnSin, Sin, TGuard::Trigonometric}, {fnCos, Cos, TGuard::Trigonometric},
+    {fnTan, Tan, TGuard::Trigonometric}, {fnArcTan, ArcTan, TGuard::None},
+    {fnExp, Exp, TGuard::Exponential},   {fnLn, Ln, TGuard::Positive},
+    {fnLog10, Log10, TGuard::Positive},  {fnLog2, Log2, TGuard::Positive},
 };
 
 void TGenerator::EmitStep(std::size_t Index) {
@@ -98,7 +98,7 @@ void TGenerator::EmitStep(std::size_t Index) {
             if (EmitFunction1(Index)) return;
             break;
         case skFunction2:
-            if (step.Proc == StepMax || step.Proc == StepMin) {
+            if (step.Function == fnMax || step.Function == fnMin) {
                 // The chosen argument's bits: a >= b for MAX, a < b for MIN, false on a NaN.
                 EmitBinary(Index);
                 FAsm.vcmpsd(x86::xmm3, x86::xmm1, x86::xmm2, TakesFirst(step));
@@ -106,6 +106,7 @@ void TGenerator::EmitStep(std::size_t Index) {
                 Store(Index);
                 return;
             }
+            if (EmitPureCall(Index)) return;
             break;
         default:
             break;
@@ -115,25 +116,25 @@ void TGenerator::EmitStep(std::size_t Index) {
 
 bool TGenerator::EmitFunction1(std::size_t Index) {
     const TCalcStep& step = FBlock.Steps[Index];
-    if (step.Proc == StepSqrt) {
+    if (step.Function == fnSqrt) {
         Load(Index, step.Arg1, x86::xmm1, x86::r9);
         FAsm.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
         RootTest(Index);
         Store(Index);
         return true;
     }
-    if (step.Proc == StepAbs) {
+    if (step.Function == fnAbs) {
         Load(Index, step.Arg1, x86::xmm1, x86::r9);
         FAsm.vandpd(x86::xmm0, x86::xmm1, Packed(kAbsoluteMask));
         Store(Index);
         return true;
     }
     for (const TLibraryCall& call : kLibraryCalls) {
-        if (call.Proc != step.Proc) continue;
+        if (call.Function != step.Function) continue;
         EmitLibraryCall(Index, call);
         return true;
     }
-    return false;
+    return EmitPureCall(Index);
 }
 
 void TGenerator::EmitBinary(std::size_t Index) {
@@ -284,13 +285,33 @@ void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
             break;
     }
     if (FOptions.FailTests) FAsm.jmp(FFallbacks[Index]);
-    CallLibrary(reinterpret_cast<const void*>(Call.Function));
+    CallLibrary(reinterpret_cast<const void*>(Call.Entry));
     if (Call.Guard == TGuard::Exponential) {
         // Below infinity: equal or unordered falls back.
         FAsm.vucomisd(x86::xmm0, Scalar(kInfinity));
         FallBackIf(x86::CondCode::kE, Index);
     }
     Store(Index);
+}
+
+bool TGenerator::EmitPureCall(std::size_t Index) {
+    const TCalcStep& step = FBlock.Steps[Index];
+    if (step.Function < fnFirstUser || !UserFunction(step.Function).Pure) return false;
+    if (step.Kind == skFunction1) {
+        Load(Index, step.Arg1, x86::xmm0, x86::r9);
+    } else {
+        EmitBinary(Index);
+        FAsm.vmovapd(x86::xmm0, x86::xmm1);
+        FAsm.vmovapd(x86::xmm1, x86::xmm2);
+    }
+    if (FOptions.FailTests) FAsm.jmp(FFallbacks[Index]);
+    // The identity in edi, the first integer argument; the call restores the bases after.
+    FAsm.mov(x86::edi, step.Function);
+    CallLibrary(step.Kind == skFunction1 ? reinterpret_cast<const void*>(CallPureFunction1)
+                                         : reinterpret_cast<const void*>(CallPureFunction2));
+    FiniteTest(Index);
+    Store(Index);
+    return true;
 }
 
 // TRealPower: a finite positive base, an exponent with a fraction, a finite result.

@@ -127,9 +127,9 @@ bool TGenerator::Batched(std::size_t Index) const {
             return n == std::trunc(n) && std::fabs(n) <= kLargestInlineExponent;
         }
         case skFunction1:
-            return step.Proc == StepSqrt || step.Proc == StepAbs;
+            return step.Function == fnSqrt || step.Function == fnAbs;
         case skFunction2:
-            return step.Proc == StepMax || step.Proc == StepMin;
+            return step.Function == fnMax || step.Function == fnMin;
         default:
             return false;
     }

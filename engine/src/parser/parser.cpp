@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "compile/step_block_compiler.h"
+#include "functions/user_functions.h"
 #include "evaluate/step_block.h"
 #include "names/name_table.h"
 #include "quenmar/functions.h"
@@ -18,6 +20,13 @@ struct TParserTables {
     TVariableTable Variables{TDuplicates::Ignore};
     TFunctionTable Functions1{TDuplicates::Error};
     TFunctionTable Functions2{TDuplicates::Error};
+    // The functions the parser added, by name, to their identities in the process-wide store,
+    // which they leave with the parser.
+    TUserFunctionIds UserFunctions{TDuplicates::Error};
+    TCompileLimits Limits;
+    ~TParserTables() {
+        for (const auto& [name, id] : UserFunctions.AddedEntries()) ReleaseUserFunction(id);
+    }
 };
 
 void TParserTablesDelete::operator()(TParserTables* Tables) const noexcept { delete Tables; }
@@ -61,8 +70,11 @@ void TCustomParser::CompileExpression(const std::string& Text) {
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        BlockOf(*FStepBlock) = detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
-                                                        FPascalNumberformat, std::move(spare));
+        detail::TCompileSettings settings{FTables->Limits, nullptr};
+        if (FTables->UserFunctions.Count() > 0) settings.UserFunctions = &FTables->UserFunctions;
+        BlockOf(*FStepBlock) =
+            detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
+                                     FPascalNumberformat, settings, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
@@ -75,6 +87,47 @@ void TCustomParser::CompileExpression(const std::string& Text) {
 void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
     FMachineCodeUse = Use;
     SetMachineCodeUse(BlockOf(*FStepBlock), Use);
+}
+
+void TCustomParser::SetLimits(const TCompileLimits& Limits) {
+    if (Limits.MaxNestingLevel < 1 || Limits.MaxStepsPerLevel < 1)
+        throw std::invalid_argument("compile limits below 1");
+    FTables->Limits = Limits;
+}
+
+const TCompileLimits& TCustomParser::Limits() const noexcept { return FTables->Limits; }
+
+void TCustomParser::AddFunction1(const std::string& Name, TUserFunction1 Function,
+                                 TFunctionKind Kind) {
+    AddFunction(Name, 1, std::move(Function), nullptr, Kind);
+}
+
+void TCustomParser::AddFunction2(const std::string& Name, TUserFunction2 Function,
+                                 TFunctionKind Kind) {
+    AddFunction(Name, 2, nullptr, std::move(Function), Kind);
+}
+
+void TCustomParser::AddFunction(const std::string& Name, int Arity, TUserFunction1 One,
+                                TUserFunction2 Two, TFunctionKind Kind) {
+    std::string upper = UpperCaseAscii(Name);
+    if (!IsIdentifier(upper) || upper == "DIV" || upper == "MOD") throw EBadName(upper);
+    for (const TNameTable<TStepProc>* table : {&FFunctions1, &FFunctions2})
+        if (table->FindUpper(upper)) throw EDuplicateName(upper);
+    if (FVariables.FindUpper(upper)) throw EDuplicateName(upper);
+    if (!(Arity == 1 ? static_cast<bool>(One) : static_cast<bool>(Two)))
+        throw std::invalid_argument("no function given for " + upper);
+    TFunctionTable& table = Arity == 1 ? FFunctions1 : FFunctions2;
+    const std::uint32_t id = detail::KeepUserFunction(
+        {upper, Arity, std::move(One), std::move(Two), Kind == TFunctionKind::Pure});
+    // Each step below raises only std::bad_alloc; the identity goes back if one does.
+    try {
+        FTables->UserFunctions.AddAbsentUpper(upper, id);
+    } catch (...) {
+        detail::ReleaseUserFunction(id);
+        throw;
+    }
+    table.AddAbsentUpper(std::move(upper),
+                         Arity == 1 ? detail::StepUserFunction1 : detail::StepUserFunction2);
 }
 
 double* TCustomParser::PredefinedCell(const std::string& UpperName) noexcept {
