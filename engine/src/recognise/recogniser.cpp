@@ -6,7 +6,6 @@
 
 #include "arithmetic/fault_policy.h"
 #include "quenmar/decimal_separator.h"
-#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 
 namespace quenmar::detail {
@@ -99,13 +98,9 @@ void TRecogniser::FindUnknownNames() {
         if (!literal && run.find("DIV") == std::string_view::npos &&
             run.find("MOD") == std::string_view::npos && !FindVariable(run) &&
             !FindFunction1(run) && !FindFunction2(run)) {
-            bool number = true;
-            try {
-                double value;
-                number = ReadNumber(run, value);
-            } catch (const Exception&) {
-            }
-            if (!number) FIndex.UnknownNames.push_back({start, end});
+            double value;
+            if (TryReadNumber(run, FPascalNumberformat, FSeparator, value) == TReading::kNoLiteral)
+                FIndex.UnknownNames.push_back({start, end});
         }
         start = end + 1;
     }

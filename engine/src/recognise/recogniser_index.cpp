@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 
 namespace quenmar::detail {
@@ -128,12 +127,14 @@ bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 // Whether reading Piece raises: a fixed-dot literal beyond the double range, or, as the exponent
 // of "^", a literal whose integer part does not fit 32 bits.
 bool ReadingRaises(std::string_view Piece, bool AsExponent, bool Pascal, char Separator) {
-    try {
-        double value;
-        if (!ReadNumber(Piece, Pascal, Separator, value)) return false;
-        return AsExponent && !(value > -2147483649.0 && value < 2147483648.0);
-    } catch (const EOverflow&) {
-        return true;
+    double value;
+    switch (TryReadNumber(Piece, Pascal, Separator, value)) {
+        case TReading::kRaises:
+            return true;
+        case TReading::kValue:
+            return AsExponent && !(value > -2147483649.0 && value < 2147483648.0);
+        default:
+            return false;
     }
 }
 
