@@ -707,6 +707,55 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
     EXPECT_GT(knownBesideUnknown * 4, held) << knownBesideUnknown << " in " << held;
 }
 
+// Bracket groups nested with nothing at their own depth, which row W goes down in a loop without
+// remembering the levels between: around a literal, a name, an unknown name, a literal that
+// raises, nothing, an operation; groups side by side inside ("((1)(2))"), groups that do not
+// close where they open, calls and operators beside the nest, and a nest whose inside the pass
+// knows. Every piece is compared in every way, unwinding at every level included.
+TEST_F(TRecogniserTest, BracketNestsMatchTheLiteralSearch) {
+    const auto nest = [](const std::string& Inner, int Depth) {
+        return std::string(Depth, '(') + Inner + std::string(Depth, ')');
+    };
+    const std::vector<std::string> texts = {
+        nest("1", 6),
+        nest("X", 5),
+        nest("Q", 5),
+        nest("1E400", 5),
+        nest("", 6),
+        nest("-3E9", 4),
+        nest("1+X", 5),
+        nest("(1)(2)", 3),
+        nest("1)+(2", 3),
+        nest("X)^(2", 3),
+        nest("1)DIV(2", 3),
+        "1+" + nest("1E400", 5),
+        "2^" + nest("3E9", 4),
+        "-" + nest("1E400", 4) + "*2",
+        "SIN" + nest("1E400", 4),
+        "MAX(" + nest("1", 3) + "," + nest("1E400", 3) + ")",
+        nest("X*" + nest("Y-" + nest("2E308", 2), 2), 2),
+        nest("1", 4) + "+" + nest("Q", 3),
+        nest(nest("1", 3) + "+1", 3),
+        std::string("(((1)") + ")",
+        "((" + nest("1", 3),
+        nest("1", 4) + ")",
+    };
+    std::size_t compared = 0;
+    TRecogniser::TMemory kept;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
+                                              Tables.Functions2, pascal, separator);
+            for (const std::string& text : texts) {
+                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000u);
+}
+
 // Texts where the pass must give way to the search, or where a search could read a term in
 // two ways: signs inside literals ("E-1" reads as a number), negated powers of literals, signs
 // after operators, chained powers, DIV and MOD inside runs, calls with the wrong arguments, a
@@ -921,6 +970,11 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),
         "-2^2" + repeat("+SIN(-X)^2-MAX(1,-2)", 10),
         repeat("(", 30) + "-1" + repeat(")*2", 30),
+        // Bracket nests, which row W goes down in a loop.
+        repeat("(", 900) + repeat(")", 900),
+        "1+" + repeat("(", 900) + "1E400" + repeat(")", 900),
+        repeat("(", 900) + "X" + repeat(")", 900) + "^2",
+        repeat("(", 450) + "1)+(" + repeat(")", 450),
     };
     for (const bool pascal : {true, false}) {
         for (const std::string& text : shapes) {

@@ -203,6 +203,9 @@ private:
     TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
+    // A bracket group with no operator at its own depth, and row W of nested ones in a loop.
+    bool OnlyBrackets(std::int32_t Start, std::int32_t End) const;
+    TOutcome ComputeBracketNest(std::int32_t Start, std::int32_t End);
     TOutcome ComputeNegation(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     // Row S or M down a chain of names and literals; false where the search must decide.
