@@ -563,13 +563,17 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
 // of the line, in short: every piece answers as the literal search does, both readers, the pass
 // and the shortcuts on and off.
 TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
-    double cells[6] = {9, 8, 7, 6, 5, 4};
+    double cells[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     Tables.Variables.Add("MODE", &cells[0]);   // beginning
     Tables.Variables.Add("DIVE", &cells[1]);   // beginning
     Tables.Variables.Add("AMOD", &cells[2]);   // end
     Tables.Variables.Add("XDIV", &cells[3]);   // end
     Tables.Variables.Add("XMODY", &cells[4]);  // inside
     Tables.Variables.Add("MOD", &cells[5]);    // whole
+    // Names whose other letters are no names: beside their word they stand as unknown names.
+    Tables.Variables.Add("QMODZ", &cells[6]);
+    Tables.Variables.Add("ZDIV", &cells[7]);
+    Tables.Functions1.Add("MODQ", test_support::TestSin);
     Tables.Functions1.Add("DIVA", test_support::TestSin);
     Tables.Functions2.Add("MAXMOD", test_support::TestMax);
     const auto repeat = [](const std::string& Piece, int Count) {
@@ -604,6 +608,21 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "MOD+MOD*MOD",
         "MODMOD",
         "XDIVY",
+        // Unknown names between words that no name holds there, beside words a name may hold.
+        repeat("QDIVY", 4) + "Q",
+        "QMODIVQ",
+        "QDIVMODE",
+        "AMODQDIVQ",
+        "QDIVXMODY+1E400",
+        "1E400DIVQMOD2",
+        "QDIVDIVA(1)",
+        "DIVQ",
+        "1+QMODZ*2",
+        "QMODZDIVQ",
+        "ZDIVQMODZ",
+        "ZDIV-1",
+        "QDIVMODQ(2)",
+        "ZDIVZ",
         repeat("(", 4) + "MODE" + repeat(")", 4),
         repeat("(", 3) + "1E400+1)+1)+1)",
         "X*(Y-(X*(Y-(2E308))))",
@@ -613,8 +632,9 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "2E308X2E308X",
         "1E400+1+1+AMODA",
     };
-    const char* const operands[] = {"MODE", "DIVE", "AMOD", "XDIV",  "XMODY", "MOD", "A",
-                                    "X",    "E",    "1",    "1E400", "Q",     "E+1", "DIVA(X)"};
+    const char* const operands[] = {"MODE", "DIVE",  "AMOD",  "XDIV", "XMODY",  "MOD",
+                                    "A",    "X",     "E",     "1",    "1E400",  "Q",
+                                    "E+1",  "DIVA(X)", "QMODZ", "ZDIV", "MODQ(1)", "Z"};
     const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "", ""};
     std::mt19937 random(20261218);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
@@ -666,7 +686,8 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
     static const char* const operands[] = {
         "1MODE",    "XMODY", "2MODXMODY", "MODE", "1",      "X", "Q",    "ZZ",     "1E400",
         "2E308X",   "3E9",   "1E-5",      "(Q)",  "-1E400", "E", "QE",   "SIN(Q)", "(1E400)",
-        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)"};
+        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)",
+        "QDIVQ",    "ZZMODIVQ", "1E400MODQ", "QDIV2E308"};
     static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
     std::mt19937 random(20261216);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };

@@ -195,6 +195,7 @@ private:
     // whole is compiled without.
     void PrepareSearch();
     void FindUnknownNames();
+    void AddIfUnknownName(std::int32_t Start, std::int32_t End);
     enum class TKnown { kUnknown, kNo, kYes };
     // The linear pass's answer for Routine on [Start, End): yes with Outcome, no (without the
     // outputs a refusal leaves), or unknown.

@@ -144,7 +144,8 @@ struct TTextIndex {
     std::vector<TRiskyPiece> RiskyPieces;
 
     // Runs of a name that no table knows and no reader takes for a literal, standing between
-    // operators, brackets, commas and the ends of the text, by start; the recogniser fills it
+    // operators, brackets, commas, the ends of the text and the DIV and MOD that no name can hold
+    // there (overlapping no other DIV or MOD), by start; the recogniser fills it
     // (TRecogniser::FindUnknownNames). Every piece the search cuts holds such a run whole or not
     // at all, no piece that holds one is a term, and no literal reading of such a piece raises.
     struct TName {
