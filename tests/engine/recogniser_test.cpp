@@ -632,8 +632,8 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "2E308X2E308X",
         "1E400+1+1+AMODA",
     };
-    const char* const operands[] = {"MODE", "DIVE",  "AMOD",  "XDIV", "XMODY",  "MOD",
-                                    "A",    "X",     "E",     "1",    "1E400",  "Q",
+    const char* const operands[] = {"MODE", "DIVE",    "AMOD",  "XDIV", "XMODY",   "MOD",
+                                    "A",    "X",       "E",     "1",    "1E400",   "Q",
                                     "E+1",  "DIVA(X)", "QMODZ", "ZDIV", "MODQ(1)", "Z"};
     const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "", ""};
     std::mt19937 random(20261218);
@@ -684,10 +684,10 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
     Tables.Variables.Add("MODE", &mode);
     Tables.Variables.Add("XMODY", &holding);
     static const char* const operands[] = {
-        "1MODE",    "XMODY", "2MODXMODY", "MODE", "1",      "X", "Q",    "ZZ",     "1E400",
-        "2E308X",   "3E9",   "1E-5",      "(Q)",  "-1E400", "E", "QE",   "SIN(Q)", "(1E400)",
-        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)",
-        "QDIVQ",    "ZZMODIVQ", "1E400MODQ", "QDIV2E308"};
+        "1MODE",  "XMODY",   "2MODXMODY", "MODE",      "1",        "X",      "Q", "ZZ",
+        "1E400",  "2E308X",  "3E9",       "1E-5",      "(Q)",      "-1E400", "E", "QE",
+        "SIN(Q)", "(1E400)", "MAX(1,Q)",  "2.5",       "1",        "X",      "2", "Y",
+        "(1-X)",  "QDIVQ",   "ZZMODIVQ",  "1E400MODQ", "QDIV2E308"};
     static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
     std::mt19937 random(20261216);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };

@@ -310,7 +310,22 @@ bool TWordNames::AroundByPlaces(std::string_view Text, std::size_t Position) con
 
 void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
                        const TWordNames& NamesHoldingWords) {
-    this->Text = Text;
+    const char separator = PascalNumberformat ? '.' : Separator;
+    Reset(Text);
+    const bool brackets = IndexCharacters(PascalNumberformat, separator, NamesHoldingWords);
+    FinishPositions();
+    FindRiskyLiterals(PascalNumberformat, separator);
+    // Only a risky piece inside brackets needs the brackets' nesting (GroupAround).
+    if (!RiskyPieces.empty() && brackets) IndexNesting();
+}
+
+std::array<TOccurrences*, 12> TTextIndex::PositionLists() {
+    return {&Plus, &Minus, &Times,           &Slash,           &Caret,      &Comma,
+            &Div,  &Mod,   &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus};
+}
+
+void TTextIndex::Reset(std::string_view NewText) {
+    Text = NewText;
     Depth.assign(Text.size() + 1, 0);
     NextBracket.assign(Text.size() + 1, 0);
     RiskyBefore.assign(Text.size() + 1, 0);
@@ -321,83 +336,93 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     Nested = true;
     RiskyPieces.clear();
     UnknownNames.clear();
-    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
-                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
-        list->Clear();
+    for (TOccurrences* list : PositionLists()) list->Clear();
+}
+
+bool TTextIndex::IndexCharacters(bool PascalNumberformat, char Separator,
+                                 const TWordNames& NamesHoldingWords) {
     const auto length = static_cast<std::int32_t>(Text.size());
-    const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
     bool brackets = false;
     for (std::int32_t i = 0; i < length; ++i) {
         Depth[i] = depth;
-        switch (Text[i]) {
-            case '(':
-                ++depth;
-                brackets = true;
-                break;
-            case ')':
-                --depth;
-                brackets = true;
-                break;
-            case '+':
-                Plus.Add(i);
-                break;
-            case '-':
-                Minus.Add(i);
-                break;
-            case '*':
-                Times.Add(i);
-                break;
-            case '/':
-                Slash.Add(i);
-                break;
-            case '^':
-                Caret.Add(i);
-                break;
-            case ',':
-                Comma.Add(i);
-                break;
-            default:
-                break;
+        const char c = Text[i];
+        if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            brackets = true;
+        } else if (TOccurrences* list = OperatorList(c)) {
+            list->Add(i);
         }
-        if (Text[i] == 'D' || Text[i] == 'M') {
-            for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
-                                                     std::tuple("MOD", &Mod, &ModOutsideNames)}) {
-                if (Text.compare(i, 3, word) != 0) continue;
-                all->Add(i);
-                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i);
-            }
-        }
-        if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
-            (Text[i - 1] == 'E' || Text[i - 1] == 'e') && !TermCanEndWithE(Text, i))
-            NoTermEndsBefore[i] = true;
-        if ((Text[i] == '+' || Text[i] == '-') &&
-            !CanBeInsideTerm(Text, i, PascalNumberformat, separator)) {
-            BinaryPlusMinus.Add(i);
-            if (Text[i] == '+') BinaryPlus.Add(i);
-        }
+        if (c == 'D' || c == 'M') AddWord(i, NamesHoldingWords);
+        if (c == '+' || c == '-') AddSign(i, PascalNumberformat, Separator);
     }
     Depth[length] = depth;
+    return brackets;
+}
+
+TOccurrences* TTextIndex::OperatorList(char c) {
+    switch (c) {
+        case '+':
+            return &Plus;
+        case '-':
+            return &Minus;
+        case '*':
+            return &Times;
+        case '/':
+            return &Slash;
+        case '^':
+            return &Caret;
+        case ',':
+            return &Comma;
+        default:
+            return nullptr;
+    }
+}
+
+// A DIV or MOD at At, and whether it is an operator wherever it stands.
+void TTextIndex::AddWord(std::int32_t At, const TWordNames& NamesHoldingWords) {
+    for (const auto& [word, all, outside] :
+         {std::tuple("DIV", &Div, &DivOutsideNames), std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+        if (Text.compare(At, 3, word) != 0) continue;
+        all->Add(At);
+        if (!WithinAName(Text, At, word, NamesHoldingWords)) outside->Add(At);
+    }
+}
+
+// A "+" or "-" at At: one after an "E" that cannot end a term, and one that is binary.
+void TTextIndex::AddSign(std::int32_t At, bool PascalNumberformat, char Separator) {
+    if (PascalNumberformat && At > 0 && (Text[At - 1] == 'E' || Text[At - 1] == 'e') &&
+        !TermCanEndWithE(Text, At))
+        NoTermEndsBefore[At] = true;
+    if (!CanBeInsideTerm(Text, At, PascalNumberformat, Separator)) {
+        BinaryPlusMinus.Add(At);
+        if (Text[At] == '+') BinaryPlus.Add(At);
+    }
+}
+
+void TTextIndex::FinishPositions() {
+    const auto length = static_cast<std::int32_t>(Text.size());
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
-    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
-                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
-        list->Finish(Depth);
+    for (TOccurrences* list : PositionLists()) list->Finish(Depth);
+}
 
-    // A literal holds a sign only at its start or after its exponent letter, so any other sign
-    // starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
+// A literal holds a sign only at its start or after its exponent letter, so any other sign
+// starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
+void TTextIndex::FindRiskyLiterals(bool PascalNumberformat, char Separator) {
+    const auto length = static_cast<std::int32_t>(Text.size());
     for (std::int32_t i = 0; i < length;) {
-        if (!IsNumberCharacter(Text[i], separator)) {
+        if (!IsNumberCharacter(Text[i], Separator)) {
             ++i;
             continue;
         }
         std::int32_t end = i + 1;
-        while (end < length && IsNumberCharacter(Text[end], separator) &&
+        while (end < length && IsNumberCharacter(Text[end], Separator) &&
                !(IsSign(Text[end]) && !IsExponentLetter(Text[end - 1])))
             ++end;
         const std::size_t found = RiskyPieces.size();
-        FindRiskyPieces(Text, i, end, PascalNumberformat, separator, RiskyPieces);
+        FindRiskyPieces(Text, i, end, PascalNumberformat, Separator, RiskyPieces);
         if (RiskyPieces.size() > found)
             std::fill(RiskyBefore.begin() + i + 1, RiskyBefore.begin() + end + 1, 1);
         i = end;
@@ -405,9 +430,10 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     for (std::int32_t i = 0; i < length; ++i) RiskyBefore[i + 1] += RiskyBefore[i];
     // The runs are visited in text order and the pieces of a run by start, so RiskyPieces is
     // ordered by start already.
+}
 
-    // Only a risky piece inside brackets needs the brackets' nesting (GroupAround).
-    if (RiskyPieces.empty() || !brackets) return;
+void TTextIndex::IndexNesting() {
+    const auto length = static_cast<std::int32_t>(Text.size());
     Enclosing.assign(Text.size() + 1, -1);
     Closing.assign(Text.size() + 1, -1);
     for (std::int32_t i = 0; i < length; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -188,6 +189,24 @@ private:
     // bracket stands in the piece, or the brackets do not nest): the piece counts as within reach.
     bool GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                      TRiskyPiece& Group) const;
+
+    // The steps of Build. Every list of positions, for clearing and grouping.
+    std::array<TOccurrences*, 12> PositionLists();
+    // Sizes the per-character tables for NewText and forgets the lists, keeping their storage.
+    void Reset(std::string_view NewText);
+    // Depths, operator positions, words and signs, in one pass; true where the text holds brackets.
+    bool IndexCharacters(bool PascalNumberformat, char Separator,
+                         const TWordNames& NamesHoldingWords);
+    // The list of a one-character operator or the comma, else nullptr.
+    TOccurrences* OperatorList(char c);
+    void AddWord(std::int32_t At, const TWordNames& NamesHoldingWords);
+    void AddSign(std::int32_t At, bool PascalNumberformat, char Separator);
+    // NextBracket, and the lists grouped by depth.
+    void FinishPositions();
+    // RiskyPieces and RiskyBefore.
+    void FindRiskyLiterals(bool PascalNumberformat, char Separator);
+    // Enclosing, Closing, Opens and Nested.
+    void IndexNesting();
     // The piece as the search at Start's depth meets it; false where it counts as within reach.
     bool AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                    TRiskyPiece& Seen) const;
