@@ -245,6 +245,26 @@ private:
     char FSaved;
 };
 
+// ExpectEveryPieceAsTheLiteralSearch on each of Texts, under both separators and both readers,
+// with one working memory kept throughout. Pieces, when given, counts the pieces compared.
+template <typename TTexts>
+void ExpectEveryTextAsTheLiteralSearch(const TRecogniserTest& Test, const TTexts& Texts,
+                                       std::size_t* Pieces = nullptr) {
+    TRecogniser::TMemory kept;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Test.Tables.Variables, Test.Tables.Functions1,
+                                              Test.Tables.Functions2, pascal, separator);
+            for (const auto& entry : Texts) {
+                const std::string text(entry);
+                ExpectEveryPieceAsTheLiteralSearch(Test, text, pascal, literal, &kept, Pieces);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 TEST_F(TRecogniserTest, WorkedExamplesAreRecognisedAsDescribed) {
@@ -648,21 +668,10 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         if (text[0] == '(') text += ")";
         texts.push_back(text);
     }
-    TRecogniser::TMemory kept;
-    std::size_t compared = 0, textCount = 0;
-    for (const char separator : {'.', ','}) {
-        TSeparatorGuard guard(separator);
-        for (const bool pascal : {true, false}) {
-            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
-                                              Tables.Functions2, pascal, separator);
-            for (const std::string& text : texts) {
-                ++textCount;
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
-    std::printf("%zu texts, %zu pieces compared in four ways each\n", textCount, compared);
+    std::size_t compared = 0;
+    ExpectEveryTextAsTheLiteralSearch(*this, texts, &compared);
+    if (HasFatalFailure()) return;
+    std::printf("%zu texts, %zu pieces compared in four ways each\n", 4 * texts.size(), compared);
     // The linear pass reads these lines whole, so a long line of them is no search: a word where
     // an operand begins is part of a name, and a name written across a letter is no name there.
     for (const std::string& text :
@@ -762,18 +771,7 @@ TEST_F(TRecogniserTest, BracketNestsMatchTheLiteralSearch) {
         nest("1", 4) + ")",
     };
     std::size_t compared = 0;
-    TRecogniser::TMemory kept;
-    for (const char separator : {'.', ','}) {
-        TSeparatorGuard guard(separator);
-        for (const bool pascal : {true, false}) {
-            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
-                                              Tables.Functions2, pascal, separator);
-            for (const std::string& text : texts) {
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    ExpectEveryTextAsTheLiteralSearch(*this, texts, &compared);
     EXPECT_GT(compared, 10000u);
 }
 
@@ -919,18 +917,7 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "1+2^ 3E9-1",
         "1-2^3E9 -1",
     };
-    TRecogniser::TMemory kept;
-    for (const char separator : {'.', ','}) {
-        TSeparatorGuard guard(separator);
-        for (const bool pascal : {true, false}) {
-            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
-                                              Tables.Functions2, pascal, separator);
-            for (const std::string text : texts) {
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    ExpectEveryTextAsTheLiteralSearch(*this, texts);
 }
 
 // The long-line shapes that once grew with the square of the line, at a size the search without
