@@ -14,6 +14,7 @@
 #include "recogniser_fixture.h"
 #include "recogniser_reference.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
 using detail::TRecogniser;
@@ -743,8 +744,8 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
 // close where they open, calls and operators beside the nest, and a nest whose inside the pass
 // knows. Every piece is compared in every way, unwinding at every level included.
 TEST_F(TRecogniserTest, BracketNestsMatchTheLiteralSearch) {
-    const auto nest = [](const std::string& Inner, int Depth) {
-        return std::string(Depth, '(') + Inner + std::string(Depth, ')');
+    const auto nest = [](const std::string& Inner, std::size_t Depth) {
+        return test_support::Nested("(", Inner, ")", Depth);
     };
     const std::vector<std::string> texts = {
         nest("1", 6),
