@@ -330,8 +330,7 @@ void TTextIndex::Reset(std::string_view NewText) {
     NextBracket.assign(Text.size() + 1, 0);
     RiskyBefore.assign(Text.size() + 1, 0);
     NoTermEndsBefore.assign(Text.size() + 1, false);
-    Enclosing.clear();
-    Closing.clear();
+    Partner.clear();
     Opens.Clear();
     Nested = true;
     RiskyPieces.clear();
@@ -434,45 +433,54 @@ void TTextIndex::FindRiskyLiterals(bool PascalNumberformat, char Separator) {
 
 void TTextIndex::IndexNesting() {
     const auto length = static_cast<std::int32_t>(Text.size());
-    Enclosing.assign(Text.size() + 1, -1);
-    Closing.assign(Text.size() + 1, -1);
+    Partner.assign(Text.size(), -1);
     for (std::int32_t i = 0; i < length; ++i)
         if (Text[i] == '(') Opens.Add(i);
     Opens.Finish(Depth);
-    std::int32_t open = -1;  // the innermost "(" still open
+    // The "(" still open, innermost last; each one's Partner holds the one around it until its
+    // ")" is found.
+    std::int32_t open = -1;
     for (std::int32_t i = 0; i < length; ++i) {
-        Enclosing[i] = open;
         if (Text[i] == '(') {
+            Partner[i] = open;
             open = i;
         } else if (Text[i] == ')') {
             if (open < 0) {
                 Nested = false;
             } else {
-                Closing[open] = i;
-                open = Enclosing[open];
+                const std::int32_t outer = Partner[open];
+                Partner[open] = i;
+                Partner[i] = open;
+                open = outer;
             }
         }
     }
-    Enclosing[length] = open;
+    // A "(" never closed has no partner.
+    while (open >= 0) {
+        const std::int32_t outer = Partner[open];
+        Partner[open] = -1;
+        open = outer;
+    }
 }
 
 bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                              TRiskyPiece& Group) const {
-    if (!Nested || Enclosing.empty()) return false;
+    if (!Nested || Partner.empty()) return false;
     const std::int32_t depth = Depth[Start];
     // The bracket at Start's depth around the piece: the last one opened at that depth before
     // it, as brackets nest; one search however deep the piece lies.
     const std::int32_t open = Opens.LastAtDepth(depth, Start, Piece.Start);
-    if (open < 0 || Closing[open] < 0 || Closing[open] >= End || Closing[open] < Piece.Start)
+    if (open < 0 || Partner[open] < 0 || Partner[open] >= End || Partner[open] < Piece.Start)
         return false;
-    // No ")" between Start and End closes a bracket opened before Start.
-    const std::int32_t outer = Enclosing[open];
-    if (outer >= Start || (outer >= 0 && Closing[outer] >= 0 && Closing[outer] < End)) return false;
+    // No ")" between Start and End closes a bracket opened before Start: the bracket around the
+    // group, the last one opened a level out before it, as brackets nest.
+    const std::int32_t outer = depth > 0 ? Opens.LastAtDepth(depth - 1, 0, open) : -1;
+    if (outer >= Start || (outer >= 0 && Partner[outer] >= 0 && Partner[outer] < End)) return false;
     // A name written before the bracket makes it a call, which is cut out with its name.
     if (open > Start && IsRunCharacter(Text[open - 1])) return false;
     // With no other bracket in the piece, a bracketed term is this group or holds it whole, so
     // no stripping of brackets can pair its "(" with another ")".
-    const std::int32_t close = Closing[open];
+    const std::int32_t close = Partner[open];
     if (NextBracket[Start] != open || NextBracket[close + 1] < End) return false;
     Group = {open, close + 1, CutBefore(Text, open), CutAt(Text, close + 1)};
     return true;
@@ -534,8 +542,8 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
     // A piece that is one bracket group, or ends with a call's, around a risky piece: the loop
     // below would find that group (GroupAround) to be the piece itself or a call's, so within
     // reach. Said at once, as this is asked at every level of a deep nesting.
-    if (!Enclosing.empty() && Text[End - 1] == ')') {
-        const std::int32_t open = Enclosing[End - 1];
+    if (!Partner.empty() && Text[End - 1] == ')') {
+        const std::int32_t open = Partner[End - 1];
         if (open >= Start && RiskyBefore[End - 1] != RiskyBefore[open + 1] &&
             (open == Start || IsRunCharacter(Text[open - 1])))
             return false;

@@ -133,11 +133,11 @@ struct TTextIndex {
     // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
     std::vector<bool> NoTermEndsBefore;
 
-    // Enclosing[i]: the innermost "(" before position i still open there, or -1; Closing[i]: for a
-    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened. Made only
+    // Partner[i]: for a "(" at i, the ")" that closes it, for a ")" the "(" it closes, -1 where
+    // there is none; other positions -1. Nested: no ")" closes more than was opened. Made only
     // where a text with brackets holds a risky piece, else empty.
-    std::vector<std::int32_t> Enclosing, Closing;
-    // The "(" positions, by depth; made with Enclosing.
+    std::vector<std::int32_t> Partner;
+    // The "(" positions, by depth; made with Partner.
     TOccurrences Opens;
     bool Nested = true;
 
@@ -205,7 +205,7 @@ private:
     void FinishPositions();
     // RiskyPieces and RiskyBefore.
     void FindRiskyLiterals(bool PascalNumberformat, char Separator);
-    // Enclosing, Closing, Opens and Nested.
+    // Partner, Opens and Nested.
     void IndexNesting();
     // The piece as the search at Start's depth meets it; false where it counts as within reach.
     bool AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
