@@ -53,6 +53,14 @@ QString OneLine(const std::string& Message) {
     return TextOfBytes(Message).replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
+// Draws of random numbers are points: a line through them would draw a zigzag that means
+// nothing. Others are lines, breaking at NaN.
+void ShowAsPoints(QCPGraph& Graph, bool Points) {
+    Graph.setLineStyle(Points ? QCPGraph::lsNone : QCPGraph::lsLine);
+    Graph.setScatterStyle(Points ? QCPScatterStyle(QCPScatterStyle::ssDisc, 3.5)
+                                 : QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
 QLineEdit* RangeField(const QString& Name, QWidget* Parent) {
     auto* edit = new QLineEdit(Parent);
     edit->setObjectName(Name);
@@ -177,13 +185,12 @@ void PlotWindow::createWidgets() {
     setAutomaticValues(true);
 }
 
-void PlotWindow::plotLines(std::vector<PlotLine> Lines, TVariableValues Variables) {
+void PlotWindow::plotLines(std::vector<PlotLine> Lines, TPlotStart Start) {
     lines = std::move(Lines);
-    variables = std::move(Variables);
+    start = std::move(Start);
     const QString chosen = variableBox->currentText();
     QStringList names;
-    for (const std::string& name : NamesReadBy(formulas(), variables))
-        names.append(TextOfBytes(name));
+    for (const std::string& name : NamesReadBy(formulas(), start)) names.append(TextOfBytes(name));
     if (!names.contains(QStringLiteral("X"))) names.prepend(QStringLiteral("X"));
     {
         const QSignalBlocker blocker(variableBox);
@@ -290,7 +297,7 @@ void PlotWindow::sample() {
     sampling.Columns = std::max(plotView->axisRect()->width(), 200);
     sampling.Rows = std::max(plotView->axisRect()->height(), 150);
     if (!automaticValues) sampling.Values = TValueRange{y.lower, y.upper};
-    job->start(formulas(), variables, ComputeBytesOf(variableBox->currentText()), sampling);
+    job->start(formulas(), start, ComputeBytesOf(variableBox->currentText()), sampling);
 }
 
 void PlotWindow::showSamples(const TPlotSamples& Samples) {
@@ -305,6 +312,7 @@ void PlotWindow::showSamples(const TPlotSamples& Samples) {
             if (!std::isfinite(value)) value = nan;
         QCPGraph* graph = plotView->graph(static_cast<int>(i));
         graph->setData(keys, values, true);
+        ShowAsPoints(*graph, curve.Scattered);
         graph->setName(curve.Error.empty()
                            ? lines[i].label
                            : lines[i].label + QStringLiteral(": ") + OneLine(curve.Error));
