@@ -54,11 +54,13 @@ QString OneLine(const std::string& Message) {
 }
 
 // Draws of random numbers are points: a line through them would draw a zigzag that means
-// nothing. Others are lines, breaking at NaN.
+// nothing. Every draw is shown (adaptive sampling would leave out points that lie close, and
+// there are only a few per pixel column). Others are lines, breaking at NaN.
 void ShowAsPoints(QCPGraph& Graph, bool Points) {
     Graph.setLineStyle(Points ? QCPGraph::lsNone : QCPGraph::lsLine);
-    Graph.setScatterStyle(Points ? QCPScatterStyle(QCPScatterStyle::ssDisc, 3.5)
+    Graph.setScatterStyle(Points ? QCPScatterStyle(QCPScatterStyle::ssDisc, 3)
                                  : QCPScatterStyle(QCPScatterStyle::ssNone));
+    Graph.setAdaptiveSampling(!Points);
 }
 
 QLineEdit* RangeField(const QString& Name, QWidget* Parent) {
@@ -162,6 +164,11 @@ void PlotWindow::createWidgets() {
         scheduleSampling();
     });
     connect(plotView, &QCustomPlot::mouseMove, this, &PlotWindow::showHover);
+    // The rows follow the pixel columns: a plot area that grew or shrank (the window's first
+    // showing included) is sampled again.
+    connect(plotView, &QCustomPlot::afterLayout, this, [this] {
+        if (!lines.empty() && plotView->axisRect()->size() != sampledSize) scheduleSampling();
+    });
     for (QLineEdit* edit : {variableFromEdit, variableToEdit})
         connect(edit, &QLineEdit::editingFinished, this, &PlotWindow::applyVariableFields);
     for (QLineEdit* edit : {valueFromEdit, valueToEdit})
@@ -294,8 +301,9 @@ void PlotWindow::sample() {
     TSampling sampling;
     sampling.From = x.lower;
     sampling.To = x.upper;
-    sampling.Columns = std::max(plotView->axisRect()->width(), 200);
-    sampling.Rows = std::max(plotView->axisRect()->height(), 150);
+    sampledSize = plotView->axisRect()->size();
+    sampling.Columns = std::max(sampledSize.width(), 200);
+    sampling.Rows = std::max(sampledSize.height(), 150);
     if (!automaticValues) sampling.Values = TValueRange{y.lower, y.upper};
     job->start(formulas(), start, ComputeBytesOf(variableBox->currentText()), sampling);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -100,6 +101,8 @@ private:
     std::vector<PlotLine> lines;
     TPlotStart start;
     TPlotSamples shown;
+    // The plot area's size when the latest view was sampled.
+    QSize sampledSize;
     // Set while the window itself moves the axes, so only the user's moves count as changes.
     bool settingView = false;
     bool automaticValues = true;

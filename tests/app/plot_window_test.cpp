@@ -142,6 +142,7 @@ TEST_F(PlotWindowTest, LinesThatDrawRandomNumbersArePointsAndMoveNoSequence) {
         EXPECT_EQ(view.graph(i)->data()->size(), static_cast<int>(curve.Size())) << i;
         EXPECT_EQ(view.graph(i)->lineStyle(), draws ? QCPGraph::lsNone : QCPGraph::lsLine) << i;
         EXPECT_EQ(view.graph(i)->scatterStyle().isNone(), !draws) << i;
+        EXPECT_EQ(view.graph(i)->adaptiveSampling(), !draws) << i;
     }
     EXPECT_GT(plot.samples().Curves[0].Size(), 200u);
     // A new view draws again, from a copy again.
@@ -152,6 +153,21 @@ TEST_F(PlotWindowTest, LinesThatDrawRandomNumbersArePointsAndMoveNoSequence) {
     Trigger("computeAction");
     EXPECT_EQ(Worksheet(), secondCompute);
     EXPECT_NE(secondCompute, firstCompute);
+}
+
+TEST_F(PlotWindowTest, SamplesAtEveryPixelColumnOfThePlotAreaAsItIsNow) {
+    SetWorksheet("x*3");
+    PlotWindow& plot = PlotAt(0);
+    QCustomPlot& view = View(plot);
+    // A straight line has a row at each column edge and no more.
+    const auto columns = [&] { return static_cast<std::size_t>(view.axisRect()->width()); };
+    EXPECT_GT(columns(), 200u);
+    EXPECT_EQ(plot.samples().Curves.at(0).Size(), columns() + 1);
+    plot.resize(plot.width() + 250, plot.height());
+    QApplication::processEvents();
+    view.replot();
+    plot.waitForSamples();
+    EXPECT_EQ(plot.samples().Curves.at(0).Size(), columns() + 1);
 }
 
 TEST_F(PlotWindowTest, RangeFieldsZoomPanAndReset) {
