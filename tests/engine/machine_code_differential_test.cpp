@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "machine_code/machine_code.h"
+#include "machine_code/machine_code_constants.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
@@ -49,6 +50,12 @@ public:
         return RunsMachineCode(BlockOf(*FStepBlock));
     }
     bool HasMachineCode() const { return RunsMachineCode(BlockOf(*FStepBlock)); }
+    // How many steps the code generator folds into constants.
+    std::size_t FoldedSteps() const {
+        std::vector<detail::codegen::TFoldedStep> folded;
+        (void)detail::codegen::FoldConstantSteps(BlockOf(*FStepBlock), folded);
+        return folded.size();
+    }
 };
 
 // The value's bits or the fault's class and message, and every result cell after the reading.
@@ -677,6 +684,52 @@ TEST(MachineCode, TakesProductsByShortLiteralsAsTheRoutineDoes) {
     // The search must have found the double roundings that a literal of 12 bits allows.
     EXPECT_GT(differing, 0);
     std::printf("%ld readings of products by short literals compared\n", readings);
+}
+
+// Steps that read only literals (and such steps' results) are computed when the code is generated;
+// every read still writes their cells, and a constant step that faults is left to fault at each
+// read from its own step, with the cells before it written. Each shape is read three ways, over
+// the specials and random operands, and the number of folded steps is the one its text shows.
+TEST(MachineCode, FoldsConstantStepsWithTheRoutinesBitsAndFaults) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    struct TShape {
+        const char* text;
+        std::size_t folded;
+        bool faults;  // at every read, from a constant step left unfolded
+    };
+    static const TShape shapes[] = {
+        {"SIN(90*2*PI/360)*x", 4, false},
+        {"x*1", 0, false},
+        {"COS(0)*x+SIN(0)*y", 2, false},  // a folded short factor, and a folded zero
+        {"(1+2)*(3+4)", 3, false},        // nothing left but the stores
+        {"x-(0.1+0.2)-0.1*3-y-t", 2, false},  // folded leaves of a tree of sums
+        {"((1+2)*3-4)/5+x*(((1+2)*3-4)/5)", 8, false},
+        {"x^(1+1)+SQRT(2)*y", 2, false},
+        {"MAX(1E300*10,x)-(7MOD3)*x+(7DIV2)", 3, false},
+        {"-(2.5*4)+x/(0.5+0.25)", 3, false},
+        {"RND(3)+x*(1+1)", 1, false},  // a random draw is never folded
+        {"EXP(1000)*0+x", 0, true},    // overflow
+        {"x+1/0", 0, true},            // division by zero
+        {"y*2+x*LN(0-1)", 1, true},    // 0-1 folds; LN(-1) faults after y*2 was written
+        {"(5DIV0)+x", 0, true},        // the integer faults
+        {"(4294967296DIV1)+x", 0, true}};
+    std::mt19937_64 random(0xF01Du);
+    long readings = 0, mismatches = 0;
+    for (const TShape& shape : shapes) {
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape.text)) << shape.text;
+        EXPECT_EQ(ways.machine.FoldedSteps(), shape.folded) << shape.text;
+        int faults = 0;
+        for (int values = 0; values < 200; ++values) {
+            ways.Set(OperandValue(random), OperandValue(random), OperandValue(random));
+            faults += !ways.Compare(shape.text, readings, mismatches).fault.empty();
+        }
+        if (shape.faults) {
+            EXPECT_EQ(faults, 200) << shape.text;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings of folded shapes compared\n", readings);
 }
 
 // A list is interpreted until it has been read often enough; the switch and a refusal of

@@ -13,28 +13,28 @@ namespace quenmar {
 
 namespace {
 
+// The class of an engine fault: its own for the five, Other for any other error.
+template <typename TFault>
+bool IsFault(const Exception& Error) {
+    return dynamic_cast<const TFault*>(&Error) != nullptr;
+}
+TFaultClass ClassOf(const Exception& Error) {
+    if (IsFault<EInvalidOp>(Error)) return TFaultClass::InvalidOp;
+    if (IsFault<EZeroDivide>(Error)) return TFaultClass::ZeroDivide;
+    if (IsFault<EOverflow>(Error)) return TFaultClass::Overflow;
+    if (IsFault<EDivByZero>(Error)) return TFaultClass::DivByZero;
+    if (IsFault<EIntOverflow>(Error)) return TFaultClass::IntOverflow;
+    return TFaultClass::Other;
+}
+
 TRowFault FaultOf(std::size_t Row, std::exception_ptr Error) {
     TRowFault fault;
     fault.Row = Row;
     fault.Error = Error;
     try {
         std::rethrow_exception(Error);
-    } catch (const EInvalidOp& e) {
-        fault.Class = TFaultClass::InvalidOp;
-        fault.Message = e.Message;
-    } catch (const EZeroDivide& e) {
-        fault.Class = TFaultClass::ZeroDivide;
-        fault.Message = e.Message;
-    } catch (const EOverflow& e) {
-        fault.Class = TFaultClass::Overflow;
-        fault.Message = e.Message;
-    } catch (const EDivByZero& e) {
-        fault.Class = TFaultClass::DivByZero;
-        fault.Message = e.Message;
-    } catch (const EIntOverflow& e) {
-        fault.Class = TFaultClass::IntOverflow;
-        fault.Message = e.Message;
     } catch (const Exception& e) {
+        fault.Class = ClassOf(e);
         fault.Message = e.Message;
     } catch (const std::exception& e) {
         fault.Message = e.what();
