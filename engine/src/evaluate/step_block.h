@@ -19,13 +19,32 @@ struct TEvaluationStepsDelete {
 namespace detail {
 // The entry that resumes a block's machine code at a given step.
 using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
+
+// One input of a bulk read as the code's row loop takes it: the variable's cell and its column.
+struct TRowColumn {
+    const double* Values;
+    double* Cell;
+};
+// What the row loop reads and leaves: the inputs, the results' column, and the rows Row to
+// Last; the loop leaves Row at the row it stopped at.
+struct TRowsFrame {
+    const TRowColumn* Inputs;
+    std::uint64_t InputCount;
+    double* Results;
+    std::uint64_t Row, Last;
+};
+// The row loop: for each row, sets the inputs' cells, runs the code from the first step and
+// stores the value. Returns the step count when every row is done, or, for a row that needs a
+// step's own routine, the index of that step (ContinueMachineCode goes on from there).
+using TMachineRows = TMachineResult (*)(TRowsFrame* Frame);
 }  // namespace detail
 
 // The code of one block, freed with the block: Start runs it from the first step (the start of
-// its memory), Resume from a given step.
+// its memory), Resume from a given step, Rows for rows of inputs.
 struct TMachineCode {
     detail::TMachineStart Start = nullptr;
     detail::TMachineEntry Resume = nullptr;
+    detail::TMachineRows Rows = nullptr;
 };
 struct TMachineCodeDelete {
     void operator()(TMachineCode* Code) const noexcept;

@@ -134,6 +134,8 @@ public:
 
     // Emits the code; returns the label of the entry that resumes at the step in rdi.
     Label Generate();
+    // The entry of the row loop (TMachineRows), once Generate has emitted it.
+    Label RowsEntry() const { return FRowsEntry; }
 
 private:
     x86::Assembler& FAsm;
@@ -150,7 +152,7 @@ private:
     // The variables usually live far from the steps' result cells (in the parser, while the
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
     const double* FSecondBase = nullptr;
-    Label FConstants, FTable;
+    Label FConstants, FTable, FStart, FRowsEntry;
     // The block's own cells that some step writes, by index from FBlock.Cells.
     std::vector<bool> FWrittenCells;
     std::vector<Label> FBodies, FResumes, FFallbacks;
@@ -209,6 +211,9 @@ private:
     struct TPowerTest {
         x86::Xmm Error, Threshold;
     };
+
+    // The row loop around the first entry (machine_code_rows.cpp).
+    void EmitRowLoop();
 
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
     bool Batched(std::size_t Index) const;

@@ -56,6 +56,8 @@ Label TGenerator::Generate() {
         FFallbacks.push_back(FAsm.newLabel());
     }
     const Label dispatch = FAsm.newLabel();
+    FStart = FAsm.newLabel();
+    FAsm.bind(FStart);
     LoadBases();
     // The first entry runs the steps in runs, each run's tests checked at once.
     for (std::size_t i = 0; i < FBlock.Count;) {
@@ -95,6 +97,7 @@ Label TGenerator::Generate() {
     }
     for (const TSumStub& stub : FSumStubs) EmitSumStub(stub);
     EmitSumErrorTests();
+    EmitRowLoop();
 
     FAsm.align(asmjit::AlignMode::kData, 16);
     FAsm.bind(FConstants);
@@ -350,7 +353,8 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         TErrorFlag errors;
         code.setErrorHandler(&errors);
         asmjit::x86::Assembler assembler(&code);
-        const asmjit::Label resume = codegen::TGenerator(assembler, Block, Options).Generate();
+        codegen::TGenerator generator(assembler, Block, Options);
+        const asmjit::Label resume = generator.Generate();
         if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
             code.resolveUnresolvedLinks() != asmjit::kErrorOk)
             return nullptr;
@@ -369,10 +373,13 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         // simulator that keeps translations of code must drop those of the old code.
         VALGRIND_DISCARD_TRANSLATIONS(executable, size);
 #endif
+        const auto entry = [&](const asmjit::Label& Label) {
+            return static_cast<char*>(executable) + code.labelOffsetFromBase(Label);
+        };
         auto* result = new (std::nothrow)
             TMachineCode{reinterpret_cast<TMachineStart>(executable),
-                         reinterpret_cast<TMachineEntry>(static_cast<char*>(executable) +
-                                                         code.labelOffsetFromBase(resume))};
+                         reinterpret_cast<TMachineEntry>(entry(resume)),
+                         reinterpret_cast<TMachineRows>(entry(generator.RowsEntry()))};
         if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "evaluate/step_block.h"
+#include "functions/function_table.h"
 #include "functions/functions_routines.h"
 #include "names/name_table.h"
 #include "quenmar/parser.h"
@@ -51,16 +52,35 @@ struct TRowRange {
     std::vector<TRowFault> Faults;
 };
 
+// One row read as a single read reads it, its inputs already in their cells.
+void FinishRow(TRowRange& Range, std::size_t Row, double* Results, const auto& Read) {
+    try {
+        Results[Row] = Read();
+    } catch (...) {
+        Results[Row] = std::numeric_limits<double>::quiet_NaN();
+        Range.Faults.push_back(FaultOf(Row, std::current_exception()));
+    }
+}
+
+// The rows run in the code's row loop once the block has code; a row the loop leaves to a step's
+// own routine, and every row before the code comes, is read here.
 void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, double* Results) {
+    const TStepBlock& block = *Range.Block;
     const std::size_t inputs = Range.Cells.size();
+    std::vector<detail::TRowColumn> columns;
+    for (std::size_t i = 0; i < inputs; ++i) columns.push_back({Values[i], Range.Cells[i]});
     for (std::size_t row = Range.First; row < Range.Last; ++row) {
-        for (std::size_t i = 0; i < inputs; ++i) *Range.Cells[i] = Values[i][row];
-        try {
-            Results[row] = EvaluateStepBlock(*Range.Block);
-        } catch (...) {
-            Results[row] = std::numeric_limits<double>::quiet_NaN();
-            Range.Faults.push_back(FaultOf(row, std::current_exception()));
+        if (block.Code) {
+            detail::TRowsFrame frame{columns.data(), inputs, Results, row, Range.Last};
+            const detail::TMachineResult stop = block.Code->Rows(&frame);
+            if (stop.Next == block.Count) return;
+            row = frame.Row;
+            FinishRow(Range, row, Results,
+                      [&] { return detail::ContinueMachineCode(block, stop.Next); });
+            continue;
         }
+        for (std::size_t i = 0; i < inputs; ++i) *Range.Cells[i] = Values[i][row];
+        FinishRow(Range, row, Results, [&] { return EvaluateStepBlock(block); });
     }
 }
 
@@ -117,6 +137,19 @@ std::unique_ptr<TBlockCopy> CopyBlock(const TStepBlock& Block, const std::vector
     return copy;
 }
 
+// Whether a read of the block may read Cell: a step reads it, or a routine a parser or host added
+// may (which the engine cannot see into). Rows need not set a cell no read reads.
+bool MayRead(const TStepBlock& Block, const double* Cell) {
+    for (std::size_t i = 0; i < Block.Count; ++i) {
+        const TCalcStep& step = Block.Steps[i];
+        if (step.Arg1 == Cell || step.Arg2 == Cell || step.Dest == Cell) return true;
+        const bool function = step.Kind == skFunction1 || step.Kind == skFunction2;
+        if (function && (step.Function == detail::fnNone || step.Function >= detail::fnFirstUser))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows,
@@ -125,7 +158,8 @@ void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t R
     std::vector<double*> cells;
     std::vector<const double*> values;
     for (const TRowInput& input : Inputs) {
-        if (double* const* cell = FVariables.Find(input.Name)) {
+        double* const* cell = FVariables.Find(input.Name);
+        if (cell && MayRead(block, *cell)) {
             cells.push_back(*cell);
             values.push_back(input.Values);
         }
