@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -50,6 +51,11 @@ public:
         return RunsMachineCode(BlockOf(*FStepBlock));
     }
     bool HasMachineCode() const { return RunsMachineCode(BlockOf(*FStepBlock)); }
+    // Whether the code's row loop reads four rows at once.
+    bool ReadsFourRows() const {
+        const TStepBlock& block = BlockOf(*FStepBlock);
+        return block.Code && block.Code->FourRows;
+    }
     // How many steps the code generator folds into constants.
     std::size_t FoldedSteps() const {
         std::vector<detail::codegen::TFoldedStep> folded;
@@ -730,6 +736,96 @@ TEST(MachineCode, FoldsConstantStepsWithTheRoutinesBitsAndFaults) {
     }
     EXPECT_EQ(mismatches, 0);
     std::printf("%ld readings of folded shapes compared\n", readings);
+}
+
+// Random lists of the steps the row loop reads four rows at once (sums, products, quotients,
+// roots, negation, ABS, MAX, MIN, literals folded or not), read in bulk over columns of the
+// specials, random bits and the double-rounding cases of every test: every row's bits or fault
+// must be what a single interpreted read of that row gives, whether its four rows passed together
+// or went one at a time.
+TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    std::mt19937_64 random(0x4A0Bu);
+    const auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
+    std::function<std::string(int)> tree = [&](int Depth) -> std::string {
+        static const char* const leaves[] = {"x", "y", "t", "x", "y", "1.5", "0.1", "PI", "(2+1)"};
+        if (Depth == 0 || pick(5) == 0) return leaves[pick(std::size(leaves))];
+        static const char* const operators[] = {"+", "-", "*", "/", "+", "-"};
+        switch (pick(6)) {
+            case 0:
+                return std::string(pick(2) ? "SQRT(" : "ABS(") + tree(Depth - 1) + ")";
+            case 1:
+                return std::string(pick(2) ? "MAX(" : "MIN(") + tree(Depth - 1) + "," +
+                       tree(Depth - 1) + ")";
+            case 2:
+                return "(-(" + tree(Depth - 1) + "))";
+            case 3:
+                return "(" + tree(Depth - 1) + ")^2";
+            default:
+                return "(" + tree(Depth - 1) + ")" + operators[pick(std::size(operators))] + "(" +
+                       tree(Depth - 1) + ")";
+        }
+    };
+    // Columns: the double-rounding cases of each test as x and y, then operands of every kind.
+    std::vector<double> x, y, t;
+    for (const char operation : {'+', '*', 's', '/', 'r'})
+        for (const auto& [a, b] : DoubleRoundingCases(operation)) {
+            x.push_back(a), y.push_back(b), t.push_back(1);
+            x.push_back(b), y.push_back(-a), t.push_back(a);
+        }
+    while (x.size() < 1500) {
+        x.push_back(OperandValue(random));
+        y.push_back(OperandValue(random));
+        t.push_back(OperandValue(random));
+    }
+    std::vector<std::string> shapes = {"x+y", "x-y-t-x-y-t", "(x-y)/(x+y)*t", "SQRT(x^2+y^2)",
+                                       "MAX(x,y)-MIN(x,t)", "-x*y-ABS(t-x)", "x*1.5+y*0.1"};
+    for (int i = 0; i < 120; ++i) shapes.push_back(tree(1 + static_cast<int>(pick(4))));
+    long rows = 0, faults = 0, mismatches = 0;
+    for (const std::string& text : shapes) {
+        TMachineParser bulk(TMachineCodeUse::Immediate), single(TMachineCodeUse::Off);
+        bulk.SetExpression(text);
+        single.SetExpression(text);
+        try {
+            (void)bulk.Value();  // the code, now
+        } catch (const Exception&) {
+        }
+        if (!bulk.HasMachineCode()) continue;  // a lone literal or variable
+        EXPECT_TRUE(bulk.ReadsFourRows()) << text;
+        std::vector<double> results(x.size());
+        std::vector<TRowFault> rowFaults;
+        bulk.ReadRows({{"x", x.data()}, {"y", y.data()}, {"t", t.data()}}, x.size(),
+                      results.data(), rowFaults);
+        std::size_t nextFault = 0;
+        for (std::size_t row = 0; row < x.size(); ++row, ++rows) {
+            SetOperands({&single}, x[row], y[row], t[row]);
+            std::string expected, actual;
+            std::uint64_t expectedBits = 0;
+            try {
+                expectedBits = std::bit_cast<std::uint64_t>(static_cast<double>(single.Value()));
+            } catch (const Exception& error) {
+                expected = std::string(typeid(error).name()) + ": " + error.Message;
+            }
+            if (nextFault < rowFaults.size() && rowFaults[nextFault].Row == row) {
+                try {
+                    std::rethrow_exception(rowFaults[nextFault++].Error);
+                } catch (const Exception& error) {
+                    actual = std::string(typeid(error).name()) + ": " + error.Message;
+                }
+            }
+            faults += !expected.empty();
+            const bool same = expected == actual &&
+                              (!expected.empty() ||
+                               std::bit_cast<std::uint64_t>(results[row]) == expectedBits);
+            if (!same && ++mismatches <= 8)
+                ADD_FAILURE() << text << " row " << row << ": " << actual << " "
+                              << results[row] << " instead of " << expected << " "
+                              << std::bit_cast<double>(expectedBits);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(faults, rows / 50);
+    std::printf("%ld rows read four at a time compared, %ld faulted\n", rows, faults);
 }
 
 // A list is interpreted until it has been read often enough; the switch and a refusal of

@@ -136,6 +136,9 @@ public:
     Label Generate();
     // The entry of the row loop (TMachineRows), once Generate has emitted it.
     Label RowsEntry() const { return FRowsEntry; }
+    // Whether the row loop reads four rows at once, and the variables whose lanes it reads.
+    bool FourRows() const { return FFourRows; }
+    std::vector<double*> FourRowVariables() const { return FFourRowVariables; }
 
 private:
     x86::Assembler& FAsm;
@@ -212,8 +215,18 @@ private:
         x86::Xmm Error, Threshold;
     };
 
-    // The row loop around the first entry (machine_code_rows.cpp).
+    // The row loop around the first entry, and its path for four rows at once in the lanes of
+    // AVX2 registers (machine_code_rows.cpp).
     void EmitRowLoop();
+    bool CanReadFourRows();
+    void EmitFourRows(const Label& Careful);
+    void FourRowOperand(std::size_t Index, const double* Cell, const x86::Ymm& Target);
+    void FourRowSumTest(bool Subtract);
+    void FourRowErrorBelow(const x86::Ymm& Error, const x86::Ymm& Threshold);
+    x86::Ymm Broadcast(TConstant Which);
+    bool FFourRows = false;
+    std::vector<double*> FFourRowVariables;
+    Label FFourRowConstants;
 
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
     bool Batched(std::size_t Index) const;

@@ -376,10 +376,12 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         const auto entry = [&](const asmjit::Label& Label) {
             return static_cast<char*>(executable) + code.labelOffsetFromBase(Label);
         };
+        std::vector<double*> variables = generator.FourRowVariables();
         auto* result = new (std::nothrow)
             TMachineCode{reinterpret_cast<TMachineStart>(executable),
                          reinterpret_cast<TMachineEntry>(entry(resume)),
-                         reinterpret_cast<TMachineRows>(entry(generator.RowsEntry()))};
+                         reinterpret_cast<TMachineRows>(entry(generator.RowsEntry())),
+                         std::move(variables), generator.FourRows()};
         if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {

@@ -62,6 +62,28 @@ void FinishRow(TRowRange& Range, std::size_t Row, double* Results, const auto& R
     }
 }
 
+// What the code's row loop reads four rows at once from: each variable's four values (its
+// column's, or its value in every lane for a variable that is no input) and a room of four values
+// per step. Made once a read, when the code has the four-row path.
+struct TLanes {
+    std::vector<double> Values;
+    std::vector<const double*> Columns;
+
+    void Prepare(const TMachineCode& Code, std::size_t Steps,
+                 const std::vector<detail::TRowColumn>& Inputs, detail::TRowsFrame& Frame) {
+        const std::vector<double*>& variables = Code.FourRowVariables;
+        Values.assign((variables.size() + Steps) * 4, 0.0);
+        Columns.assign(variables.size(), nullptr);
+        for (std::size_t j = 0; j < variables.size(); ++j) {
+            for (const detail::TRowColumn& input : Inputs)
+                if (input.Cell == variables[j]) Columns[j] = input.Values;
+            if (!Columns[j]) std::fill_n(Values.begin() + 4 * j, 4, *variables[j]);
+        }
+        Frame.Lanes = Values.data();
+        Frame.VariableColumns = Columns.data();
+    }
+};
+
 // The rows run in the code's row loop once the block has code; a row the loop leaves to a step's
 // own routine, and every row before the code comes, is read here.
 void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, double* Results) {
@@ -69,9 +91,13 @@ void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, doubl
     const std::size_t inputs = Range.Cells.size();
     std::vector<detail::TRowColumn> columns;
     for (std::size_t i = 0; i < inputs; ++i) columns.push_back({Values[i], Range.Cells[i]});
+    detail::TRowsFrame frame{columns.data(), inputs, Results, 0, Range.Last};
+    TLanes lanes;
     for (std::size_t row = Range.First; row < Range.Last; ++row) {
         if (block.Code) {
-            detail::TRowsFrame frame{columns.data(), inputs, Results, row, Range.Last};
+            if (block.Code->FourRows && !frame.Lanes)
+                lanes.Prepare(*block.Code, block.Count, columns, frame);
+            frame.Row = row;
             const detail::TMachineResult stop = block.Code->Rows(&frame);
             if (stop.Next == block.Count) return;
             row = frame.Row;
