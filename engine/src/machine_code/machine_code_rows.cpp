@@ -103,7 +103,7 @@ void TGenerator::EmitRowLoop() {
         // The exponent test's integer bounds, as FourRowSumTest reads them.
         FAsm.align(asmjit::AlignMode::kData, 8);
         FAsm.bind(FFourRowConstants);
-        for (const std::int64_t bound : {0x7F0, 10, -10})
+        for (const std::int64_t bound : {0x7F0, 10})
             FAsm.embedUInt64(static_cast<std::uint64_t>(bound));
     }
 }
@@ -189,8 +189,12 @@ void TGenerator::FourRowOperand(std::size_t Index, const double* Cell, const x86
     const std::size_t variables = FFourRowVariables.size();
     for (std::size_t k = Index; k-- > 0;) {
         if (FSteps[k].Kind > skConstant && FSteps[k].Dest == Cell) {
-            FAsm.vmovupd(Target, x86::ymmword_ptr(x86::rcx, static_cast<std::int32_t>(
-                                                                 (variables + k) * 32)));
+            // The previous step's lanes are still in ymm0: a chain of steps waits for no store.
+            if (k + 1 == Index)
+                FAsm.vmovapd(Target, x86::ymm0);
+            else
+                FAsm.vmovupd(Target, x86::ymmword_ptr(x86::rcx, static_cast<std::int32_t>(
+                                                                     (variables + k) * 32)));
             return;
         }
     }
@@ -220,24 +224,24 @@ void TGenerator::FourRowErrorBelow(const x86::Ymm& Error, const x86::Ymm& Thresh
 }
 
 // SumIsExact for each lane on ymm1, ymm2 and the sum in ymm0, as SumTest decides it: the exponent
-// fields within 10 of each other and the first at most 0x7F0, or else SumError's test.
+// fields within 10 of each other and the first at most 0x7F0, or else SumError's test, which is
+// computed only when a lane failed the first. ymm11 holds the exponent mask, ymm8 0x7F0 and ymm14
+// 10 (EmitFourRows loads them).
 void TGenerator::FourRowSumTest(bool Subtract) {
-    const auto bound = [&](int Which) {
-        return x86::qword_ptr(FFourRowConstants, Which * 8);
-    };
-    FAsm.vandpd(x86::ymm5, x86::ymm1, Broadcast(kExponentMask));
+    const Label passed = FAsm.newLabel();
+    FAsm.vandpd(x86::ymm5, x86::ymm1, x86::ymm11);
     FAsm.vpsrlq(x86::ymm5, x86::ymm5, 52);
-    FAsm.vandpd(x86::ymm6, x86::ymm2, x86::ymm12);
+    FAsm.vandpd(x86::ymm6, x86::ymm2, x86::ymm11);
     FAsm.vpsrlq(x86::ymm6, x86::ymm6, 52);
     FAsm.vpsubq(x86::ymm7, x86::ymm5, x86::ymm6);
-    FAsm.vbroadcastsd(x86::ymm8, bound(0));
-    FAsm.vpcmpgtq(x86::ymm9, x86::ymm5, x86::ymm8);  // the first's field above 0x7F0
-    FAsm.vbroadcastsd(x86::ymm8, bound(1));
-    FAsm.vpcmpgtq(x86::ymm10, x86::ymm7, x86::ymm8);  // more than 10 apart one way
+    FAsm.vpsubq(x86::ymm10, x86::ymm6, x86::ymm5);
+    FAsm.vpcmpgtq(x86::ymm9, x86::ymm5, x86::ymm8);    // the first's field above 0x7F0
+    FAsm.vpcmpgtq(x86::ymm7, x86::ymm7, x86::ymm14);   // more than 10 apart one way
+    FAsm.vpcmpgtq(x86::ymm10, x86::ymm10, x86::ymm14); // or the other
+    FAsm.vpor(x86::ymm9, x86::ymm9, x86::ymm7);
     FAsm.vpor(x86::ymm9, x86::ymm9, x86::ymm10);
-    FAsm.vbroadcastsd(x86::ymm8, bound(2));
-    FAsm.vpcmpgtq(x86::ymm10, x86::ymm8, x86::ymm7);  // or the other
-    FAsm.vpor(x86::ymm9, x86::ymm9, x86::ymm10);
+    FAsm.vptest(x86::ymm9, x86::ymm9);
+    FAsm.jz(passed);
     // SumError in ymm3 (the error) and ymm4 (its threshold), as the careful copy computes it.
     FAsm.vsubpd(x86::ymm3, x86::ymm0, x86::ymm1);
     FAsm.vsubpd(x86::ymm4, x86::ymm0, x86::ymm3);
@@ -250,7 +254,7 @@ void TGenerator::FourRowSumTest(bool Subtract) {
         FAsm.vaddpd(x86::ymm3, x86::ymm4, x86::ymm3);
     }
     FAsm.vmulpd(x86::ymm4, x86::ymm0, Broadcast(kBelowOne));
-    FAsm.vandpd(x86::ymm4, x86::ymm4, Broadcast(kExponentMask));
+    FAsm.vandpd(x86::ymm4, x86::ymm4, x86::ymm11);
     FAsm.vmulpd(x86::ymm4, x86::ymm4, Broadcast(kWindow));
     FAsm.vandpd(x86::ymm3, x86::ymm3, Broadcast(kAbsoluteMask));
     FAsm.vaddpd(x86::ymm3, x86::ymm3, Broadcast(kSmallest));
@@ -259,6 +263,7 @@ void TGenerator::FourRowSumTest(bool Subtract) {
     FAsm.vandnpd(x86::ymm9, x86::ymm9, x86::ymm13);
     FAsm.vorpd(x86::ymm9, x86::ymm9, x86::ymm10);
     FAsm.vandpd(x86::ymm15, x86::ymm15, x86::ymm9);
+    FAsm.bind(passed);
 }
 
 // The four rows at r12: the input variables' lanes from their columns, every step with its test,
@@ -279,6 +284,9 @@ void TGenerator::EmitFourRows(const Label& Careful) {
     }
     FAsm.vpcmpeqq(x86::ymm13, x86::ymm13, x86::ymm13);
     FAsm.vmovapd(x86::ymm15, x86::ymm13);
+    FAsm.vbroadcastsd(x86::ymm11, Scalar(kExponentMask));
+    FAsm.vbroadcastsd(x86::ymm8, x86::qword_ptr(FFourRowConstants, 0));
+    FAsm.vbroadcastsd(x86::ymm14, x86::qword_ptr(FFourRowConstants, 8));
     for (std::size_t i = 0; i < FBlock.Count; ++i) {
         const TCalcStep& step = FSteps[i];
         if (step.Kind <= skConstant) continue;
@@ -309,7 +317,7 @@ void TGenerator::EmitFourRows(const Label& Careful) {
                 }
                 // FusedProductIsExact, as ProductTest.
                 FAsm.vfmsub213pd(x86::ymm1, x86::ymm2, x86::ymm0);
-                FAsm.vandpd(x86::ymm3, x86::ymm0, Broadcast(kExponentMask));
+                FAsm.vandpd(x86::ymm3, x86::ymm0, x86::ymm11);
                 FAsm.vmulpd(x86::ymm3, x86::ymm3, Broadcast(kWindow));
                 FourRowErrorBelow(x86::ymm1, x86::ymm3);
                 break;
@@ -317,7 +325,7 @@ void TGenerator::EmitFourRows(const Label& Careful) {
                 // FusedQuotientIsExact, as QuotientTest.
                 FAsm.vdivpd(x86::ymm0, x86::ymm1, x86::ymm2);
                 FAsm.vfnmadd231pd(x86::ymm1, x86::ymm0, x86::ymm2);
-                FAsm.vandpd(x86::ymm3, x86::ymm0, Broadcast(kExponentMask));
+                FAsm.vandpd(x86::ymm3, x86::ymm0, x86::ymm11);
                 FAsm.vandpd(x86::ymm4, x86::ymm2, Broadcast(kAbsoluteMask));
                 FAsm.vmulpd(x86::ymm3, x86::ymm4, x86::ymm3);
                 FAsm.vmulpd(x86::ymm3, x86::ymm3, Broadcast(kWideWindow));
@@ -331,7 +339,7 @@ void TGenerator::EmitFourRows(const Label& Careful) {
                 // The root test, as RootTest.
                 FAsm.vsqrtpd(x86::ymm0, x86::ymm1);
                 FAsm.vfnmadd231pd(x86::ymm1, x86::ymm0, x86::ymm0);
-                FAsm.vandpd(x86::ymm3, x86::ymm0, Broadcast(kExponentMask));
+                FAsm.vandpd(x86::ymm3, x86::ymm0, x86::ymm11);
                 FAsm.vpaddq(x86::ymm3, x86::ymm3, x86::ymm0);
                 FAsm.vpsubq(x86::ymm3, x86::ymm3, Broadcast(kRootThreshold));
                 FourRowErrorBelow(x86::ymm1, x86::ymm3);
