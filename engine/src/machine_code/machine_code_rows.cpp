@@ -124,7 +124,7 @@ int OperandCount(const TCalcStep& Step) {
 
 }  // namespace
 
-// Every step a constant, a variable or an operator step of the careful copy without a call, every
+// Every step a constant, a variable or an operator step of a run but a power, every
 // cell a step reads written before by an earlier step or by none, AVX2 there and the tests real.
 // Collects the variables the lanes hold.
 bool TGenerator::CanReadFourRows() {
@@ -147,33 +147,14 @@ bool TGenerator::CanReadFourRows() {
         return true;
     };
     for (std::size_t i = 0; i < FBlock.Count; ++i) {
+        // The steps a run computes without a call, but the powers.
         const TCalcStep& step = FSteps[i];
-        bool fits = false;
-        switch (step.Kind) {
-            case skVariable:
-            case skConstant:
-                fits = note(step.Dest, i);
-                break;
-            case skNegate:
-            case skAdd:
-            case skSubtract:
-            case skMultiply:
-            case skSquare:
-            case skDivide:
-                fits = true;
-                break;
-            case skFunction1:
-                fits = step.Function == fnSqrt || step.Function == fnAbs;
-                break;
-            case skFunction2:
-                fits = step.Function == fnMax || step.Function == fnMin;
-                break;
-            default:
-                break;
-        }
-        if (fits && step.Kind > skConstant) {
+        bool fits = Batched(i) && step.Kind != skCube && step.Kind != skFourthPower &&
+                    step.Kind != skIntPower;
+        if (fits && step.Kind <= skConstant)
+            fits = note(step.Dest, i);
+        else if (fits)
             fits = note(step.Arg1, i) && (OperandCount(step) == 1 || note(step.Arg2, i));
-        }
         if (!fits) {
             FFourRowVariables.clear();
             return false;
