@@ -7,38 +7,18 @@
 
 #include "quenmar/parser.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
+using test_support::BalancedSum;
+using test_support::Chain;
 using test_support::FaultOf;
+using test_support::Nested;
 
 namespace {
 
 const std::string kNestings = "ETooManyNestings: Expression contains too many nestings";
 const std::string kComplex = "EExpressionTooComplex: Expression is too complex";
-
-std::string Repeat(const std::string& Text, int Count) {
-    std::string result;
-    result.reserve(Text.size() * static_cast<std::size_t>(Count));
-    for (int i = 0; i < Count; ++i) result += Text;
-    return result;
-}
-
-// Count operators between ones: Count nested operations.
-std::string Chain(const std::string& Operator, int Count) {
-    return "1" + Repeat(Operator + "1", Count);
-}
-
-std::string Nested(const std::string& Open, const std::string& Inner, const std::string& Close,
-                   int Count) {
-    return Repeat(Open, Count) + Inner + Repeat(Close, Count);
-}
-
-// A fully bracketed, balanced sum of 2^Depth ones: 2^(Depth-1) steps on its deepest level.
-std::string BalancedSum(int Depth) {
-    if (Depth == 0) return "1";
-    const std::string half = BalancedSum(Depth - 1);
-    return "(" + half + "+" + half + ")";
-}
 
 // The fault of compiling Text under Limits, or its value.
 std::string Outcome(const TCompileLimits& Limits, const std::string& Text) {
@@ -79,8 +59,7 @@ TEST(CompileLimits, RaisedOrLoweredApplyExactlyWithTheSameMessages) {
         {raised, Chain("MOD", 1000), "0.000000", Chain("DIV", 1001), kNestings},
         {raised, Nested("SIN(", "0", ")", 1000), "0.000000", Nested("COS(", "0", ")", 1001),
          kNestings},
-        {raised, Nested("-(", "1", ")", 1000), "1.000000", Nested("-(", "1", ")", 1001),
-         kNestings},
+        {raised, Nested("-(", "1", ")", 1000), "1.000000", Nested("-(", "1", ")", 1001), kNestings},
         {raised, Nested("MAX(1,", "2", ")", 1000), "2.000000", Nested("MIN(1,", "2", ")", 1001),
          kNestings},
         {raised, Nested("1^(", "1", ")", 1000), "1.000000", Nested("1^(", "1", ")", 1001),

@@ -10,16 +10,12 @@
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
+using test_support::Repeat;
 
 namespace {
-
-std::string Repeat(std::string_view Piece, int Count) {
-    std::string text;
-    for (int i = 0; i < Count; ++i) text += Piece;
-    return text;
-}
 
 // Restores the process-wide decimal separator when a test ends.
 class TSeparatorGuard {
