@@ -6,7 +6,12 @@
 // at the end of line 50,002, then taken back with Backspace, again and again. The pace is steady:
 // after each key the event loop runs for PaceMilliseconds, longer than the column's pause, so the
 // column answers after every key; with the column on, the loop goes on running until the answers
-// for the text as it is now have arrived and been taken. The time counted is the GUI thread's
+// for the text as it is now have arrived and been taken. The loop sleeps while nothing happens,
+// as the program's own does, so waiting costs neither side. Two things that do not depend on the
+// column are kept equal on both sides: the caret does not blink (the side that waits longer for
+// its answers would otherwise draw more blinks), and the worksheet's widest line is a long comment
+// at its top, not the line typed into (when its widest line narrows, the editor measures every
+// line laid out again, column or not; which line is widest depends on the colours' bold names). The time counted is the GUI thread's
 // processor time (CLOCK_THREAD_CPUTIME_ID) over all of that, divided by the keys: the edit, the
 // colouring, the painting, handing the edit to the column's thread and taking its answers. The
 // column's own thread works beside the window and is reported apart (the process's processor time
@@ -16,10 +21,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,8 +49,10 @@ double Seconds(clockid_t Clock) {
 QString Worksheet() {
     QStringList lines;
     lines.reserve(100000);
+    // The widest line: see the method above.
+    lines << QStringLiteral("/ ") + QString(120, u'=');
     lines << QStringLiteral("rate = 1.0001");
-    for (int i = 1; i < 100000; ++i) {
+    for (int i = 2; i < 100000; ++i) {
         const QString n = QString::number(i);
         switch (i % 5) {
             case 0:
@@ -71,15 +80,34 @@ struct PerKey {
     double gui = 0, column = 0;
 };
 
+// Runs the event loop as the program's own does, asleep while nothing happens (QTest::qWait would
+// wake every few milliseconds, and count that against the side that waits longer), for
+// Milliseconds or until Editor's answers come.
+void RunEvents(quenmar::WorksheetEditor& Editor, int Milliseconds, bool UntilAnswers) {
+    QEventLoop loop;
+    QTimer::singleShot(Milliseconds, &loop, &QEventLoop::quit);
+    if (UntilAnswers)
+        QObject::connect(&Editor, &quenmar::WorksheetEditor::answersChanged, &loop,
+                         &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the event loop until the column has caught up with the text.
 void CatchUp(quenmar::WorksheetEditor& Editor, int Milliseconds) {
-    if (!QTest::qWaitFor([&] { return Editor.answersCurrent(); }, Milliseconds))
-        std::fprintf(stderr, "the column did not catch up within %d ms\n", Milliseconds);
+    QElapsedTimer waited;
+    waited.start();
+    while (!Editor.answersCurrent()) {
+        if (waited.elapsed() > Milliseconds) {
+            std::fprintf(stderr, "the column did not catch up within %d ms\n", Milliseconds);
+            return;
+        }
+        RunEvents(Editor, 50, true);
+    }
 }
 
 // Runs the event loop for the pace, then until the column has caught up.
 void Settle(quenmar::WorksheetEditor& Editor) {
-    QTest::qWait(PaceMilliseconds);
+    RunEvents(Editor, PaceMilliseconds, false);
     CatchUp(Editor, 10000);
 }
 
@@ -114,6 +142,7 @@ PerKey MeasureTyping(quenmar::WorksheetEditor& Editor, int Cycles) {
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    QApplication::setCursorFlashTime(0);
     QTemporaryDir settings;
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());

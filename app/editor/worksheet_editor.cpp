@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "editor/column_runner.h"
 #include "editor/name_completer.h"
@@ -70,6 +71,29 @@ int PartLength(const QString& Text, int Start) {
     return static_cast<int>((end < 0 ? Text.size() : end) - Start);
 }
 
+// The answer for part Part of line Line in Answers, nullptr when there is none.
+const TLineAnswer* AnswerIn(const ColumnAnswers* Answers, int Line, int Part) {
+    if (!Answers || Line < 0 || Part < 0) return nullptr;
+    const auto line = static_cast<std::size_t>(Line);
+    std::size_t index = line, end = line + 1;
+    if (!Answers->blockStarts.empty()) {
+        const std::vector<int>& starts = Answers->blockStarts;
+        if (line >= starts.size()) return nullptr;
+        index = static_cast<std::size_t>(starts[line]);
+        end = line + 1 < starts.size() ? static_cast<std::size_t>(starts[line + 1])
+                                       : Answers->lines.size();
+    }
+    index += static_cast<std::size_t>(Part);
+    if (index >= end || index >= Answers->lines.size()) return nullptr;
+    return &Answers->lines[index];
+}
+
+// Whether the column shows the two answers alike.
+bool SameAnswer(const TLineAnswer* Left, const TLineAnswer* Right) {
+    if (!Left || !Right) return Left == Right;
+    return Left->Kind == Right->Kind && Left->Dimmed == Right->Dimmed && Left->Text == Right->Text;
+}
+
 QTextEdit::ExtraSelection Selection(QTextDocument* Document, int Start, int Length,
                                     const QTextCharFormat& Format) {
     QTextCursor cursor(Document);
@@ -111,9 +135,14 @@ WorksheetEditor::WorksheetEditor(QWidget* Parent) : QPlainTextEdit(Parent) {
         edited = true;
         if (shown) pause->start();
     });
-    connect(this, &QPlainTextEdit::updateRequest, column, [this](const QRect&, int) {
+    connect(this, &QPlainTextEdit::updateRequest, column, [this](const QRect& Area, int Scrolled) {
         if (!shown) return;
-        column->update();
+        // The column's rows lie level with the viewport's.
+        if (Scrolled != 0) {
+            column->update();
+        } else {
+            column->update(0, Area.top(), column->width(), Area.height());
+        }
         refreshColours();
     });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &WorksheetEditor::markLines);
@@ -213,7 +242,15 @@ void WorksheetEditor::requestAnswers() {
 void WorksheetEditor::takeAnswers(const std::shared_ptr<const ColumnAnswers>& Answers) {
     if (!shown || Answers->request != latestRequest) return;
     // The answers before these are let go of here and freed on the column's thread.
-    answers = Answers;
+    const std::shared_ptr<const ColumnAnswers> before = std::exchange(answers, Answers);
+    // Only the rows whose answers changed are drawn again.
+    for (const VisibleLine& line : visibleLines()) {
+        if (!SameAnswer(AnswerIn(before.get(), line.number, line.part),
+                        answerOf(line.number, line.part))) {
+            column->update(0, static_cast<int>(line.firstRow.top()), column->width(),
+                           static_cast<int>(line.firstRow.height()) + 1);
+        }
+    }
     // A long worksheet knows many names: they are passed on only when they changed.
     if (answers->known != knownNames) {
         const bool next = knownNames && answers->known->number == knownNames->number + 1;
@@ -222,7 +259,6 @@ void WorksheetEditor::takeAnswers(const std::shared_ptr<const ColumnAnswers>& An
         names->setVariables(knownNames->list);
         refreshColours();
     }
-    column->update();
     underlineErrors();
     markLines();
     emit answersChanged();
@@ -233,19 +269,7 @@ bool WorksheetEditor::answersCurrent() const {
 }
 
 const TLineAnswer* WorksheetEditor::answerOf(int Line, int Part) const {
-    if (!answers || Line < 0 || Part < 0) return nullptr;
-    const auto line = static_cast<std::size_t>(Line);
-    std::size_t index = line, end = line + 1;
-    if (!answers->blockStarts.empty()) {
-        const std::vector<int>& starts = answers->blockStarts;
-        if (line >= starts.size()) return nullptr;
-        index = static_cast<std::size_t>(starts[line]);
-        end = line + 1 < starts.size() ? static_cast<std::size_t>(starts[line + 1])
-                                       : answers->lines.size();
-    }
-    index += static_cast<std::size_t>(Part);
-    if (index >= end || index >= answers->lines.size()) return nullptr;
-    return &answers->lines[index];
+    return AnswerIn(answers.get(), Line, Part);
 }
 
 std::pair<int, int> WorksheetEditor::placeOf(int Index) const {
