@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "quenmar/exceptions.h"
+#include "quenmar/functions.h"
 #include "quenmar/parser.h"
 
 using namespace quenmar;
@@ -230,6 +231,27 @@ TEST(BulkRead, SplitsLargeReadsAmongThreadsWithTheSameRows) {
     MakeInputs(random, 20000, x, y);
     // Enough rows that every thread reads a share, faults in every share.
     ExpectSameRows("sqrt(x)*ln(y)+1/(x-3)", x, y, {1, 2, 4});
+}
+
+// A caller that reads ahead on a private copy of the random sequence asks for threads: every row
+// draws from the copy, as single reads on the caller's thread do, and the shared sequence stays.
+TEST(BulkRead, DrawsFromTheCallersPrivateSequenceWhateverTheThreadCount) {
+    std::mt19937_64 random(11);
+    std::vector<double> x, y;
+    MakeInputs(random, 20000, x, y);
+    const std::uint32_t shared = RandomSeed();
+    std::vector<TOutcome> single, bulk;
+    {
+        TPrivateRandomSequence copy(shared);
+        single = SingleReads("x+random(0)*y", x, y, TMachineCodeUse::Off);
+    }
+    {
+        TPrivateRandomSequence copy(shared);
+        bulk = BulkRead("x+random(0)*y", x, y, TMachineCodeUse::Immediate, 4);
+    }
+    EXPECT_EQ(RandomSeed(), shared);
+    ASSERT_EQ(bulk.size(), single.size());
+    for (std::size_t row = 0; row < x.size(); ++row) ASSERT_EQ(bulk[row], single[row]) << row;
 }
 
 TEST(BulkRead, ReadsTheOtherVariablesAsTheyStandAndRestoresTheInputs) {

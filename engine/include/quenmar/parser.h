@@ -173,7 +173,8 @@ public:
     // Faults in row order, and the rows after it are read all the same. Values and faults are
     // bit for bit those of the single reads, machine code on or off. Threads above 1 splits the
     // rows among that many threads, each reading its own copy of the list and of the variables
-    // (RND and RANDOM then draw in another order). The input variables get their values back
+    // (RND and RANDOM then draw in another order; while a TPrivateRandomSequence serves the caller,
+    // a list that draws reads on the caller's thread alone). The input variables get their values back
     // afterwards. Allocates nothing for a row that does not fault; a faulting row costs its
     // exception. An input whose name is no variable is read by no step. Raises only std::bad_alloc.
     void ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows, double* Results,

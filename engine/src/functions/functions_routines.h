@@ -40,5 +40,8 @@ void StepMin(PCalcStep Step);
 // The random source.
 void StepRnd(PCalcStep Step);
 void StepRandom(PCalcStep Step);
+// Whether a TPrivateRandomSequence serves the calling thread: another thread would draw from the
+// process-wide sequence instead.
+bool DrawsFromPrivateSequence() noexcept;
 
 }  // namespace quenmar::detail

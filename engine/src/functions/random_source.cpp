@@ -47,6 +47,8 @@ TPrivateRandomSequence::~TPrivateRandomSequence() { privateSeed = nullptr; }
 
 namespace detail {
 
+bool DrawsFromPrivateSequence() noexcept { return privateSeed != nullptr; }
+
 void StepRnd(PCalcStep Step) {
     const long double whole = std::trunc(static_cast<long double>(*Step->Arg1));
     *Step->Dest = StoreLazily(whole * NextRandom(), [&] { return IsInfinite(whole); });

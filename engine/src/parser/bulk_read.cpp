@@ -195,6 +195,9 @@ void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t R
     std::size_t threads = std::max<std::size_t>(Threads, 1);
     threads = std::min(threads, std::max<std::size_t>(Rows / kRowsPerThread, 1));
     if (!block.Cells) threads = 1;
+    // The caller's private random sequence serves its own thread alone; read there, so no row
+    // draws from the process-wide sequence.
+    if (DrawsRandomNumbers() && detail::DrawsFromPrivateSequence()) threads = 1;
 
     std::vector<std::unique_ptr<TBlockCopy>> copies;
     std::vector<TRowRange> ranges(threads);
