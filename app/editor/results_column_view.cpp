@@ -47,7 +47,7 @@ void ResultsColumnView::paintEvent(QPaintEvent* Event) {
     painter.setFont(editor.font());
     const QFontMetrics metrics(editor.font());
     for (const WorksheetEditor::VisibleLine& line : editor.visibleLines()) {
-        const TLineAnswer* answer = editor.answerOf(line.number);
+        const TLineAnswer* answer = editor.answerOf(line.number, line.part);
         if (!answer || answer->Kind == TLineAnswer::TKind::Nothing) continue;
         const QRect row(kPadding, static_cast<int>(line.firstRow.top()), width() - 2 * kPadding,
                         static_cast<int>(line.firstRow.height()));
@@ -65,16 +65,17 @@ void ResultsColumnView::paintEvent(QPaintEvent* Event) {
     }
 }
 
-int ResultsColumnView::lineAt(int Y) const {
+WorksheetEditor::VisibleLine ResultsColumnView::lineAt(int Y) const {
     for (const WorksheetEditor::VisibleLine& line : editor.visibleLines())
-        if (Y >= line.firstRow.top() && Y < line.firstRow.bottom()) return line.number;
-    return -1;
+        if (Y >= line.firstRow.top() && Y < line.firstRow.bottom()) return line;
+    return {-1, {}, 0};
 }
 
 bool ResultsColumnView::event(QEvent* Event) {
     if (Event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(Event);
-        const TLineAnswer* answer = editor.answerOf(lineAt(help->pos().y()));
+        const WorksheetEditor::VisibleLine line = lineAt(help->pos().y());
+        const TLineAnswer* answer = editor.answerOf(line.number, line.part);
         if (answer && answer->Kind != TLineAnswer::TKind::Nothing) {
             QToolTip::showText(help->globalPos(), TextOfBytes(answer->Text), this);
         } else {
@@ -87,13 +88,13 @@ bool ResultsColumnView::event(QEvent* Event) {
 }
 
 void ResultsColumnView::contextMenuEvent(QContextMenuEvent* Event) {
-    const int line = lineAt(Event->pos().y());
-    const TLineAnswer* answer = editor.answerOf(line);
+    const WorksheetEditor::VisibleLine line = lineAt(Event->pos().y());
+    const TLineAnswer* answer = editor.answerOf(line.number, line.part);
     QMenu menu(this);
     QAction* copy = menu.addAction(QStringLiteral("&Copy result"));
     copy->setObjectName(QStringLiteral("copyResultEntry"));
     copy->setEnabled(answer && answer->Kind == TLineAnswer::TKind::Value);
-    if (menu.exec(Event->globalPos()) == copy) emit copyRequested(line);
+    if (menu.exec(Event->globalPos()) == copy) emit copyRequested(line.number, line.part);
 }
 
 }  // namespace quenmar

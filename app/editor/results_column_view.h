@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-namespace quenmar {
+#include "editor/worksheet_editor.h"
 
-class WorksheetEditor;
+namespace quenmar {
 
 // The results column at the editor's right edge: each line's answer right-aligned beside the
 // line's first row, an error's mark with its message as the tooltip, lines below a failure
@@ -18,7 +18,8 @@ public:
     int preferredWidth() const;
 
 signals:
-    void copyRequested(int Line);
+    // Part is the part of a line broken by line separators, as WorksheetEditor::VisibleLine says.
+    void copyRequested(int Line, int Part);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -26,8 +27,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
-    // The line whose row lies at Y, or -1.
-    int lineAt(int Y) const;
+    // The line (and part of it) whose row lies at Y; number -1 when none.
+    WorksheetEditor::VisibleLine lineAt(int Y) const;
 
     WorksheetEditor& editor;
 };

@@ -49,7 +49,10 @@ void MainWindow::createAnswerParts() {
     // The editor would take Ctrl+Shift+C for itself otherwise.
     copyAction->setShortcutContext(Qt::WindowShortcut);
     connect(copyAction, &QAction::triggered, this,
-            [this] { copyResultOf(worksheetEditor->textCursor().blockNumber()); });
+            [this] {
+                const QTextCursor caret = worksheetEditor->textCursor();
+                copyResultOf(caret.blockNumber(), WorksheetEditor::PartAt(caret));
+            });
     connect(worksheetEditor->resultsColumn(), &ResultsColumnView::copyRequested, this,
             &MainWindow::copyResultOf);
 
@@ -111,8 +114,8 @@ void MainWindow::showErrorLine(int Line) {
     errorLabel->setText(Line < 0 ? QString() : QStringLiteral("error: line %1").arg(Line + 1));
 }
 
-void MainWindow::copyResultOf(int Line) {
-    const QString result = worksheetEditor->resultToCopy(Line);
+void MainWindow::copyResultOf(int Line, int Part) {
+    const QString result = worksheetEditor->resultToCopy(Line, Part);
     if (result.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("No result on line %1").arg(Line + 1), 3000);
         return;

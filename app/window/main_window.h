@@ -66,7 +66,8 @@ private:
     void showModified();
     // Shows Line (0-based) as the failing line in the status bar; -1 shows none.
     void showErrorLine(int Line);
-    void copyResultOf(int Line);
+    // Part: see WorksheetEditor::VisibleLine.
+    void copyResultOf(int Line, int Part);
     void restoreSettings();
     QAction* addCommand(QMenu* Menu, const QString& Caption, const QString& Name,
                         void (MainWindow::*Handler)(), FocusAfter Focus = FocusAfter::Editor);

@@ -12,6 +12,9 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolTip>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "app_fixture.h"
 #include "editor/results_column_view.h"
@@ -71,6 +74,112 @@ TEST_F(ResultsColumnTest, ShowsEveryLinesAnswerWhileTyping) {
     EXPECT_TRUE(column->isVisible());
     EXPECT_EQ(column->x(), Editor().viewport()->geometry().right() + 1)
         << "the column lies at the editor's right edge, beside the text";
+}
+
+// The column's thread keeps its own copy of the lines, brought up to date by the edits alone: after
+// every kind of edit each line still shows its own value (each line is a whole number).
+TEST_F(ResultsColumnTest, FollowsEveryKindOfEditLineForLine) {
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) lines << QString::number(i * 7);
+    SetWorksheet(lines.join(u'\n'));
+    ASSERT_TRUE(Answered());
+    auto at = [this](int Line, int Column) {
+        QTextCursor caret(Editor().document()->findBlockByNumber(Line));
+        caret.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, Column);
+        return caret;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"lines inserted in the middle",
+         [&] { at(10, 1).insertText(QStringLiteral("5\n123\n9")); }},
+        {"a selection across lines removed",
+         [&] {
+             QTextCursor span = at(3, 1);
+             span.setPosition(at(8, 1).position(), QTextCursor::KeepAnchor);
+             span.removeSelectedText();
+         }},
+        {"Return typed", [&] {
+             Editor().setTextCursor(at(20, 1));
+             QTest::keyClick(&Editor(), Qt::Key_Return);
+         }},
+        {"Backspace at a line's start", [&] { QTest::keyClick(&Editor(), Qt::Key_Backspace); }},
+        {"undo", [&] { Editor().undo(); }},
+        {"undo again", [&] { Editor().undo(); }},
+        {"redo", [&] { Editor().redo(); }},
+        {"the last line removed with its break",
+         [&] {
+             QTextCursor last(Editor().document()->lastBlock());
+             last.movePosition(QTextCursor::PreviousCharacter);
+             last.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+             last.removeSelectedText();
+         }},
+        {"lines added at the end", [&] {
+             QTextCursor end(Editor().document());
+             end.movePosition(QTextCursor::End);
+             end.insertText(QStringLiteral("\n77\n88"));
+         }},
+        {"Compute's write-back", [&] { Click("computeButton"); }},
+        {"everything replaced", [&] { SetWorksheet(QStringLiteral("4\n5")); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        edit();
+        ASSERT_TRUE(Answered()) << name;
+        for (QTextBlock block = Editor().document()->begin(); block.isValid();
+             block = block.next()) {
+            const QString value = block.text().section(u' ', 0, 0);
+            if (value.isEmpty()) continue;
+            EXPECT_EQ(AnswerText(block.blockNumber()), value)
+                << name << ", line " << block.blockNumber();
+        }
+    }
+}
+
+// Shift+Return's line separator breaks a line in the editor, and Compute reads the pieces as
+// lines of their own: so does the column, beside each piece's row.
+TEST_F(ResultsColumnTest, ALineBrokenByShiftReturnIsALinePerPieceAsForCompute) {
+    Editor().setFocus();
+    QTest::keyClicks(&Editor(), "a = 2");
+    QTest::keyClick(&Editor(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&Editor(), "a * 3");
+    QTest::keyClick(&Editor(), Qt::Key_Return);
+    QTest::keyClicks(&Editor(), "a + 1");
+    QTest::keyClick(&Editor(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(&Editor(), "1 + q");
+    ASSERT_EQ(Editor().document()->blockCount(), 2);
+    ASSERT_TRUE(Editor().document()->firstBlock().text().contains(QChar::LineSeparator));
+    ASSERT_TRUE(Answered());
+    EXPECT_EQ(AnswerText(0), "2");
+    EXPECT_EQ(QString::fromStdString(Sheet().answerOf(0, 1)->Text), "6");
+    EXPECT_EQ(AnswerText(1), "3");
+    EXPECT_EQ(Sheet().answerOf(1, 1)->Kind, TLineAnswer::TKind::Error);
+    EXPECT_EQ(Sheet().answerOf(0, 2), nullptr);
+    // The status bar counts lines as Compute does; the wavy line lies under the piece the
+    // message names, in the second piece of the line.
+    EXPECT_EQ(Label("errorLabel"), "error: line 4");
+    QStringList underlined;
+    for (const QTextEdit::ExtraSelection& mark : Editor().extraSelections()) {
+        if (mark.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+            underlined << mark.cursor.selectedText();
+    }
+    EXPECT_EQ(underlined, QStringList({"1 + q"}));
+    // Each piece has a row of its own in the column, the second below the first.
+    const auto visible = Sheet().visibleLines();
+    ASSERT_EQ(visible.size(), 4);
+    EXPECT_EQ(visible[1].number, 0);
+    EXPECT_EQ(visible[1].part, 1);
+    EXPECT_GT(visible[1].firstRow.top(), visible[0].firstRow.bottom() - 1);
+    // Copy takes the piece the caret is in.
+    Editor().setTextCursor(QTextCursor(Editor().document()->firstBlock()));
+    Editor().moveCursor(QTextCursor::EndOfBlock);
+    Trigger("copyResultAction");
+    EXPECT_EQ(QApplication::clipboard()->text(), "6");
+
+    // Compute agrees: it stops at the fourth line with the column's message.
+    {
+        TModalAnswers answers({ExpectError(QString::fromStdString(Sheet().answerOf(1, 1)->Text))});
+        Click("computeButton");
+    }
+    EXPECT_EQ(Worksheet(), "a = 2 : 2\na * 3 : 6\na + 1 : 3\n1 + q");
+    EXPECT_EQ(Label("errorLabel"), "error: line 4");
 }
 
 TEST_F(ResultsColumnTest, ComputeDoesWhatTheColumnShowed) {

@@ -69,10 +69,36 @@ TEST(WorksheetColouring, TheHighlighterLaysTheClassesColours) {
     EXPECT_EQ(
         editor.document()->firstBlock().layout()->formats().value(0).format.foreground().color(),
         ColourOf(TextClass::KnownVariable, editor.palette()));
-    highlighter.refresh(editor.document()->firstBlock());
+    EXPECT_TRUE(highlighter.refresh(editor.document()->firstBlock()));
     EXPECT_EQ(
         editor.document()->firstBlock().layout()->formats().value(0).format.foreground().color(),
         ColourOf(TextClass::UnknownName, editor.palette()));
+}
+
+// After a change of the names known, only the lines that read a name that came or went are
+// coloured again; told which names changed, the others are passed over without a look.
+TEST(WorksheetColouring, RefreshColoursAgainOnlyTheLinesWhoseNamesChangedClass) {
+    QPlainTextEdit editor;
+    editor.setPlainText(QStringLiteral("rate * 2\nsqrt(x)\nrates"));
+    WorksheetHighlighter highlighter(editor.document());
+    highlighter.setKnownNames({"RATE", "X"});
+    auto refreshed = [&] {
+        QList<bool> coloured;
+        for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next())
+            coloured << highlighter.refresh(block);
+        return coloured;
+    };
+    refreshed();
+    EXPECT_EQ(refreshed(), QList<bool>({false, false, false})) << "nothing changed";
+    highlighter.setKnownNames({"RATE", "X", "Y"});
+    EXPECT_EQ(refreshed(), QList<bool>({false, false, false})) << "no line reads Y";
+    const QStringList went{"RATE"};
+    highlighter.setKnownNames({"X", "Y"}, &went);
+    // "rates" holds RATE but reads a name of its own, which stays unknown.
+    EXPECT_EQ(refreshed(), QList<bool>({true, false, false}));
+    const QStringList came{"RATES"};
+    highlighter.setKnownNames({"X", "Y", "RATES"}, &came);
+    EXPECT_EQ(refreshed(), QList<bool>({false, false, true}));
 }
 
 // WCAG's contrast ratio of two colours.

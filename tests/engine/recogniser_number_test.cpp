@@ -32,6 +32,22 @@ std::string Read(const std::string& Text, bool Pascal, char Separator = '.') {
     return buffer;
 }
 
+// The same through TryReadNumber, which tells the fault without raising it.
+std::string TryRead(const std::string& Text, bool Pascal, char Separator = '.') {
+    double value = 12345;
+    switch (detail::TryReadNumber(Text, Pascal, Separator, value)) {
+        case detail::TReading::kNoLiteral:
+            return "no";
+        case detail::TReading::kRaises:
+            return "raises EOverflow: Floating point overflow";
+        default:
+            break;
+    }
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    return buffer;
+}
+
 }  // namespace
 
 TEST(NumberReaders, ReadTheTableOfLiterals) {
@@ -82,6 +98,8 @@ TEST(NumberReaders, ReadTheTableOfLiterals) {
     for (const Case& c : cases) {
         EXPECT_EQ(Read(c.text, true), c.fixedDot) << "fixed-dot " << c.text;
         EXPECT_EQ(Read(c.text, false), c.locale) << "locale " << c.text;
+        EXPECT_EQ(TryRead(c.text, true), c.fixedDot) << "fixed-dot, not raising " << c.text;
+        EXPECT_EQ(TryRead(c.text, false), c.locale) << "locale, not raising " << c.text;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "recogniser_fixture.h"
 #include "recogniser_reference.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
 using detail::TRecogniser;
@@ -244,6 +245,26 @@ public:
 private:
     char FSaved;
 };
+
+// ExpectEveryPieceAsTheLiteralSearch on each of Texts, under both separators and both readers,
+// with one working memory kept throughout. Pieces, when given, counts the pieces compared.
+template <typename TTexts>
+void ExpectEveryTextAsTheLiteralSearch(const TRecogniserTest& Test, const TTexts& Texts,
+                                       std::size_t* Pieces = nullptr) {
+    TRecogniser::TMemory kept;
+    for (const char separator : {'.', ','}) {
+        TSeparatorGuard guard(separator);
+        for (const bool pascal : {true, false}) {
+            reference::TLiteralSearch literal(Test.Tables.Variables, Test.Tables.Functions1,
+                                              Test.Tables.Functions2, pascal, separator);
+            for (const auto& entry : Texts) {
+                const std::string text(entry);
+                ExpectEveryPieceAsTheLiteralSearch(Test, text, pascal, literal, &kept, Pieces);
+                if (::testing::Test::HasFatalFailure()) return;
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -563,13 +584,17 @@ TEST_F(TRecogniserTest, LinearPassMatchesTheLiteralSearchOnExpressions) {
 // of the line, in short: every piece answers as the literal search does, both readers, the pass
 // and the shortcuts on and off.
 TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
-    double cells[6] = {9, 8, 7, 6, 5, 4};
+    double cells[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     Tables.Variables.Add("MODE", &cells[0]);   // beginning
     Tables.Variables.Add("DIVE", &cells[1]);   // beginning
     Tables.Variables.Add("AMOD", &cells[2]);   // end
     Tables.Variables.Add("XDIV", &cells[3]);   // end
     Tables.Variables.Add("XMODY", &cells[4]);  // inside
     Tables.Variables.Add("MOD", &cells[5]);    // whole
+    // Names whose other letters are no names: beside their word they stand as unknown names.
+    Tables.Variables.Add("QMODZ", &cells[6]);
+    Tables.Variables.Add("ZDIV", &cells[7]);
+    Tables.Functions1.Add("MODQ", test_support::TestSin);
     Tables.Functions1.Add("DIVA", test_support::TestSin);
     Tables.Functions2.Add("MAXMOD", test_support::TestMax);
     const auto repeat = [](const std::string& Piece, int Count) {
@@ -604,6 +629,21 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "MOD+MOD*MOD",
         "MODMOD",
         "XDIVY",
+        // Unknown names between words that no name holds there, beside words a name may hold.
+        repeat("QDIVY", 4) + "Q",
+        "QMODIVQ",
+        "QDIVMODE",
+        "AMODQDIVQ",
+        "QDIVXMODY+1E400",
+        "1E400DIVQMOD2",
+        "QDIVDIVA(1)",
+        "DIVQ",
+        "1+QMODZ*2",
+        "QMODZDIVQ",
+        "ZDIVQMODZ",
+        "ZDIV-1",
+        "QDIVMODQ(2)",
+        "ZDIVZ",
         repeat("(", 4) + "MODE" + repeat(")", 4),
         repeat("(", 3) + "1E400+1)+1)+1)",
         "X*(Y-(X*(Y-(2E308))))",
@@ -613,8 +653,9 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         "2E308X2E308X",
         "1E400+1+1+AMODA",
     };
-    const char* const operands[] = {"MODE", "DIVE", "AMOD", "XDIV",  "XMODY", "MOD", "A",
-                                    "X",    "E",    "1",    "1E400", "Q",     "E+1", "DIVA(X)"};
+    const char* const operands[] = {"MODE", "DIVE",    "AMOD",  "XDIV", "XMODY",   "MOD",
+                                    "A",    "X",       "E",     "1",    "1E400",   "Q",
+                                    "E+1",  "DIVA(X)", "QMODZ", "ZDIV", "MODQ(1)", "Z"};
     const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "", ""};
     std::mt19937 random(20261218);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
@@ -628,21 +669,10 @@ TEST_F(TRecogniserTest, NamesHoldingWordsAtEveryPositionMatchTheLiteralSearch) {
         if (text[0] == '(') text += ")";
         texts.push_back(text);
     }
-    TRecogniser::TMemory kept;
-    std::size_t compared = 0, textCount = 0;
-    for (const char separator : {'.', ','}) {
-        TSeparatorGuard guard(separator);
-        for (const bool pascal : {true, false}) {
-            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
-                                              Tables.Functions2, pascal, separator);
-            for (const std::string& text : texts) {
-                ++textCount;
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept, &compared);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
-    std::printf("%zu texts, %zu pieces compared in four ways each\n", textCount, compared);
+    std::size_t compared = 0;
+    ExpectEveryTextAsTheLiteralSearch(*this, texts, &compared);
+    if (HasFatalFailure()) return;
+    std::printf("%zu texts, %zu pieces compared in four ways each\n", 4 * texts.size(), compared);
     // The linear pass reads these lines whole, so a long line of them is no search: a word where
     // an operand begins is part of a name, and a name written across a letter is no name there.
     for (const std::string& text :
@@ -664,9 +694,10 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
     Tables.Variables.Add("MODE", &mode);
     Tables.Variables.Add("XMODY", &holding);
     static const char* const operands[] = {
-        "1MODE",    "XMODY", "2MODXMODY", "MODE", "1",      "X", "Q",    "ZZ",     "1E400",
-        "2E308X",   "3E9",   "1E-5",      "(Q)",  "-1E400", "E", "QE",   "SIN(Q)", "(1E400)",
-        "MAX(1,Q)", "2.5",   "1",         "X",    "2",      "Y", "(1-X)"};
+        "1MODE",  "XMODY",   "2MODXMODY", "MODE",      "1",        "X",      "Q", "ZZ",
+        "1E400",  "2E308X",  "3E9",       "1E-5",      "(Q)",      "-1E400", "E", "QE",
+        "SIN(Q)", "(1E400)", "MAX(1,Q)",  "2.5",       "1",        "X",      "2", "Y",
+        "(1-X)",  "QDIVQ",   "ZZMODIVQ",  "1E400MODQ", "QDIV2E308"};
     static const char* const operators[] = {"+", "-", "*", "/", "DIV", "MOD", "^", "+", "-"};
     std::mt19937 random(20261216);
     auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
@@ -705,6 +736,44 @@ TEST_F(TRecogniserTest, UnknownNamesBesideRiskyLiteralsMatchTheLiteralSearch) {
     }
     EXPECT_GT(held * 2, samples) << held << " of " << samples;
     EXPECT_GT(knownBesideUnknown * 4, held) << knownBesideUnknown << " in " << held;
+}
+
+// Bracket groups nested with nothing at their own depth, which row W goes down in a loop without
+// remembering the levels between: around a literal, a name, an unknown name, a literal that
+// raises, nothing, an operation; groups side by side inside ("((1)(2))"), groups that do not
+// close where they open, calls and operators beside the nest, and a nest whose inside the pass
+// knows. Every piece is compared in every way, unwinding at every level included.
+TEST_F(TRecogniserTest, BracketNestsMatchTheLiteralSearch) {
+    const auto nest = [](const std::string& Inner, std::size_t Depth) {
+        return test_support::Nested("(", Inner, ")", Depth);
+    };
+    const std::vector<std::string> texts = {
+        nest("1", 6),
+        nest("X", 5),
+        nest("Q", 5),
+        nest("1E400", 5),
+        nest("", 6),
+        nest("-3E9", 4),
+        nest("1+X", 5),
+        nest("(1)(2)", 3),
+        nest("1)+(2", 3),
+        nest("X)^(2", 3),
+        nest("1)DIV(2", 3),
+        "1+" + nest("1E400", 5),
+        "2^" + nest("3E9", 4),
+        "-" + nest("1E400", 4) + "*2",
+        "SIN" + nest("1E400", 4),
+        "MAX(" + nest("1", 3) + "," + nest("1E400", 3) + ")",
+        nest("X*" + nest("Y-" + nest("2E308", 2), 2), 2),
+        nest("1", 4) + "+" + nest("Q", 3),
+        nest(nest("1", 3) + "+1", 3),
+        std::string("(((1)") + ")",
+        "((" + nest("1", 3),
+        nest("1", 4) + ")",
+    };
+    std::size_t compared = 0;
+    ExpectEveryTextAsTheLiteralSearch(*this, texts, &compared);
+    EXPECT_GT(compared, 10000u);
 }
 
 // Texts where the pass must give way to the search, or where a search could read a term in
@@ -849,18 +918,7 @@ TEST_F(TRecogniserTest, LinearPassGivesWayWhereTheSearchCouldChoose) {
         "1+2^ 3E9-1",
         "1-2^3E9 -1",
     };
-    TRecogniser::TMemory kept;
-    for (const char separator : {'.', ','}) {
-        TSeparatorGuard guard(separator);
-        for (const bool pascal : {true, false}) {
-            reference::TLiteralSearch literal(Tables.Variables, Tables.Functions1,
-                                              Tables.Functions2, pascal, separator);
-            for (const std::string text : texts) {
-                ExpectEveryPieceAsTheLiteralSearch(*this, text, pascal, literal, &kept);
-                if (HasFatalFailure()) return;
-            }
-        }
-    }
+    ExpectEveryTextAsTheLiteralSearch(*this, texts);
 }
 
 // The long-line shapes that once grew with the square of the line, at a size the search without
@@ -921,6 +979,11 @@ TEST_F(TRecogniserTest, LongLineShapesAnswerAsWithoutShortcuts) {
         repeat("(1-X)*", 30) + "2" + repeat("-X/2DIV3", 20),
         "-2^2" + repeat("+SIN(-X)^2-MAX(1,-2)", 10),
         repeat("(", 30) + "-1" + repeat(")*2", 30),
+        // Bracket nests, which row W goes down in a loop.
+        repeat("(", 900) + repeat(")", 900),
+        "1+" + repeat("(", 900) + "1E400" + repeat(")", 900),
+        repeat("(", 900) + "X" + repeat(")", 900) + "^2",
+        repeat("(", 450) + "1)+(" + repeat(")", 450),
     };
     for (const bool pascal : {true, false}) {
         for (const std::string& text : shapes) {

@@ -167,22 +167,29 @@ bool ReadShortFixedDotNumber(std::string_view Text, double& Value, bool& Done) {
     return true;
 }
 
-}  // namespace
-
-bool ReadFixedDotNumber(std::string_view Text, double& Value) {
+// The fixed-dot reader, a value beyond the double range reported as kRaises.
+TReading ReadFixedDot(std::string_view Text, double& Value) {
     bool done = false;
-    if (!ReadShortFixedDotNumber(Text, Value, done)) return false;
-    if (done) return true;
+    if (!ReadShortFixedDotNumber(Text, Value, done)) return TReading::kNoLiteral;
+    if (done) return TReading::kValue;
     TLiteral literal;
     std::size_t i = 0;
     ReadSign(Text, i, literal);
-    if (i >= Text.size()) return false;
+    if (i >= Text.size()) return TReading::kNoLiteral;
     const std::int64_t fractionDigits = ReadMantissa(Text, '.', i, literal);
     std::int64_t written = 0;
-    if (!ReadWrittenExponent(Text, i, written) || i != Text.size()) return false;
+    if (!ReadWrittenExponent(Text, i, written) || i != Text.size()) return TReading::kNoLiteral;
     literal.DecimalExponent = written - fractionDigits;
-    if (Convert(literal, Value) == TConversion::OutOfRange) RaiseOverflow();
-    return true;
+    return Convert(literal, Value) == TConversion::OutOfRange ? TReading::kRaises
+                                                              : TReading::kValue;
+}
+
+}  // namespace
+
+bool ReadFixedDotNumber(std::string_view Text, double& Value) {
+    const TReading reading = ReadFixedDot(Text, Value);
+    if (reading == TReading::kRaises) RaiseOverflow();
+    return reading == TReading::kValue;
 }
 
 bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value) {
@@ -209,15 +216,22 @@ bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value) {
     return true;
 }
 
-bool ReadNumber(std::string_view Text, bool PascalNumberformat, char Separator, double& Value) {
+TReading TryReadNumber(std::string_view Text, bool PascalNumberformat, char Separator,
+                       double& Value) {
     if (Text == "PI" || Text == "-PI") {
         // The double nearest to pi, 400921FB54442D18 hexadecimal.
         constexpr double kPi = 3.141592653589793;
         Value = Text[0] == '-' ? -kPi : kPi;
-        return true;
+        return TReading::kValue;
     }
-    return PascalNumberformat ? ReadFixedDotNumber(Text, Value)
-                              : ReadLocaleNumber(Text, Separator, Value);
+    if (PascalNumberformat) return ReadFixedDot(Text, Value);
+    return ReadLocaleNumber(Text, Separator, Value) ? TReading::kValue : TReading::kNoLiteral;
+}
+
+bool ReadNumber(std::string_view Text, bool PascalNumberformat, char Separator, double& Value) {
+    const TReading reading = TryReadNumber(Text, PascalNumberformat, Separator, Value);
+    if (reading == TReading::kRaises) RaiseOverflow();
+    return reading == TReading::kValue;
 }
 
 }  // namespace quenmar::detail

@@ -18,4 +18,10 @@ bool ReadLocaleNumber(std::string_view Text, char Separator, double& Value);
 // "PI" and "-PI", then the reader the number format chooses.
 bool ReadNumber(std::string_view Text, bool PascalNumberformat, char Separator, double& Value);
 
+// What ReadNumber makes of Text, told without raising: the recogniser asks this of many pieces
+// while it looks for literals that would raise, and a thrown fault costs far more than a reading.
+enum class TReading { kNoLiteral, kValue, kRaises };
+TReading TryReadNumber(std::string_view Text, bool PascalNumberformat, char Separator,
+                       double& Value);
+
 }  // namespace quenmar::detail

@@ -6,7 +6,6 @@
 
 #include "arithmetic/fault_policy.h"
 #include "quenmar/decimal_separator.h"
-#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 
 namespace quenmar::detail {
@@ -77,38 +76,48 @@ void TRecogniser::PrepareSearch() {
     FPending.clear();
 }
 
-// A run between operators, brackets and commas is an unknown name when it holds no operator word,
-// a character no literal holds, and is no variable, function or literal. Names hold no operator
-// (FShortcuts), so a piece holding the run is no name either, nor a literal. The locale reader,
+// A run between operators, brackets, commas and the DIV and MOD that no name can hold there is an
+// unknown name when it overlaps no other DIV or MOD, holds a character no literal holds, and is no
+// variable, function or literal. The search cuts pieces only at those places and at the words, so
+// a piece holds such a run whole or not at all. Names hold no operator (FShortcuts), and a name
+// holding the run and more would hold an operator or one of the words around it, which no name
+// holds there; so a piece holding the run is no name either, nor a literal. The locale reader,
 // which skips blanks around a literal, leaves no shortcuts where the text holds one.
 void TRecogniser::FindUnknownNames() {
-    const char separator = FPascalNumberformat ? '.' : FSeparator;
-    auto literalCharacter = [&](char c) {
-        return (c >= '0' && c <= '9') || c == '.' || c == separator || c == 'E' || c == 'e';
-    };
     const auto length = static_cast<std::int32_t>(FText.size());
     for (std::int32_t start = 0; start < length;) {
         std::int32_t end = start;
-        bool literal = true;
         while (end < length &&
-               std::string_view("+-*/^(),").find(FText[end]) == std::string_view::npos) {
-            literal = literal && literalCharacter(FText[end]);
+               std::string_view("+-*/^(),").find(FText[end]) == std::string_view::npos)
             ++end;
+        // The pieces between the words: one whose word on either side a name may hold is passed.
+        std::int32_t from = start;
+        bool fromCut = true;
+        for (std::int32_t at = start; at + 3 <= end; ++at) {
+            const std::string_view word = FText.substr(at, 3);
+            if (word != "DIV" && word != "MOD") continue;
+            const bool cut = !WithinAName(FText, at, word, FWordNames);
+            if (fromCut && cut) AddIfUnknownName(from, at);
+            from = at + 3;
+            fromCut = cut;
         }
-        const std::string_view run = Piece({start, end});
-        if (!literal && run.find("DIV") == std::string_view::npos &&
-            run.find("MOD") == std::string_view::npos && !FindVariable(run) &&
-            !FindFunction1(run) && !FindFunction2(run)) {
-            bool number = true;
-            try {
-                double value;
-                number = ReadNumber(run, value);
-            } catch (const Exception&) {
-            }
-            if (!number) FIndex.UnknownNames.push_back({start, end});
-        }
+        if (fromCut) AddIfUnknownName(from, end);
         start = end + 1;
     }
+}
+
+void TRecogniser::AddIfUnknownName(std::int32_t Start, std::int32_t End) {
+    if (Start >= End) return;  // two words overlap, or stand side by side
+    const char separator = FPascalNumberformat ? '.' : FSeparator;
+    const std::string_view run = Piece({Start, End});
+    if (std::all_of(run.begin(), run.end(), [&](char c) {
+            return (c >= '0' && c <= '9') || c == '.' || c == separator || c == 'E' || c == 'e';
+        }))
+        return;
+    if (FindVariable(run) || FindFunction1(run) || FindFunction2(run)) return;
+    double value;
+    if (TryReadNumber(run, FPascalNumberformat, FSeparator, value) == TReading::kNoLiteral)
+        FIndex.UnknownNames.push_back({Start, End});
 }
 
 bool TRecogniser::ReadNumber(std::string_view Text, double& NumberValue) const {

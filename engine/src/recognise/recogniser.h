@@ -177,9 +177,19 @@ public:
         cNegationOperand  // G's operand
     };
 
-    struct TPiece {
-        TRoutine Routine;
-        std::int32_t Start, End;
+    // A routine on a piece, packed as the memo's key: the stack of pieces still to answer holds
+    // a few for every bracket level of a deep line.
+    class TPiece {
+    public:
+        TPiece(TRoutine Routine, std::int32_t Start, std::int32_t End)
+            : FKey(TOutcomeMemo::Key(Routine, Start, End)) {}
+        TRoutine Routine() const { return static_cast<TRoutine>(FKey >> 58); }
+        std::int32_t Start() const { return static_cast<std::int32_t>((FKey >> 29) & kMask); }
+        std::int32_t End() const { return static_cast<std::int32_t>(FKey & kMask); }
+
+    private:
+        static constexpr std::uint64_t kMask = (std::uint64_t{1} << 29) - 1;
+        std::uint64_t FKey;
     };
 
     // The working memory of one search, which a compile may keep for the next.
@@ -195,6 +205,7 @@ private:
     // whole is compiled without.
     void PrepareSearch();
     void FindUnknownNames();
+    void AddIfUnknownName(std::int32_t Start, std::int32_t End);
     enum class TKnown { kUnknown, kNo, kYes };
     // The linear pass's answer for Routine on [Start, End): yes with Outcome, no (without the
     // outputs a refusal leaves), or unknown.
@@ -203,6 +214,9 @@ private:
     TOutcome Compute(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeWholeTerm(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top);
+    // A bracket group with no operator at its own depth, and row W of nested ones in a loop.
+    bool OnlyBrackets(std::int32_t Start, std::int32_t End) const;
+    TOutcome ComputeBracketNest(std::int32_t Start, std::int32_t End);
     TOutcome ComputeNegation(std::int32_t Start, std::int32_t End, bool Top);
     TOutcome ComputeSplit(TRoutine Routine, std::int32_t Start, std::int32_t End, bool Top);
     // Row S or M down a chain of names and literals; false where the search must decide.

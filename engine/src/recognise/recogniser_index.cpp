@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 
 namespace quenmar::detail {
@@ -128,12 +127,14 @@ bool IsExponentLetter(char c) { return c == 'E' || c == 'e'; }
 // Whether reading Piece raises: a fixed-dot literal beyond the double range, or, as the exponent
 // of "^", a literal whose integer part does not fit 32 bits.
 bool ReadingRaises(std::string_view Piece, bool AsExponent, bool Pascal, char Separator) {
-    try {
-        double value;
-        if (!ReadNumber(Piece, Pascal, Separator, value)) return false;
-        return AsExponent && !(value > -2147483649.0 && value < 2147483648.0);
-    } catch (const EOverflow&) {
-        return true;
+    double value;
+    switch (TryReadNumber(Piece, Pascal, Separator, value)) {
+        case TReading::kRaises:
+            return true;
+        case TReading::kValue:
+            return AsExponent && !(value > -2147483649.0 && value < 2147483648.0);
+        default:
+            return false;
     }
 }
 
@@ -309,94 +310,118 @@ bool TWordNames::AroundByPlaces(std::string_view Text, std::size_t Position) con
 
 void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Separator,
                        const TWordNames& NamesHoldingWords) {
-    this->Text = Text;
+    const char separator = PascalNumberformat ? '.' : Separator;
+    Reset(Text);
+    const bool brackets = IndexCharacters(PascalNumberformat, separator, NamesHoldingWords);
+    FinishPositions();
+    FindRiskyLiterals(PascalNumberformat, separator);
+    // Only a risky piece inside brackets needs the brackets' nesting (GroupAround).
+    if (!RiskyPieces.empty() && brackets) IndexNesting();
+}
+
+std::array<TOccurrences*, 12> TTextIndex::PositionLists() {
+    return {&Plus, &Minus, &Times,           &Slash,           &Caret,      &Comma,
+            &Div,  &Mod,   &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus};
+}
+
+void TTextIndex::Reset(std::string_view NewText) {
+    Text = NewText;
     Depth.assign(Text.size() + 1, 0);
     NextBracket.assign(Text.size() + 1, 0);
     RiskyBefore.assign(Text.size() + 1, 0);
     NoTermEndsBefore.assign(Text.size() + 1, false);
-    Enclosing.clear();
-    Closing.clear();
+    Partner.clear();
     Opens.Clear();
     Nested = true;
     RiskyPieces.clear();
     UnknownNames.clear();
-    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
-                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
-        list->Clear();
+    for (TOccurrences* list : PositionLists()) list->Clear();
+}
+
+bool TTextIndex::IndexCharacters(bool PascalNumberformat, char Separator,
+                                 const TWordNames& NamesHoldingWords) {
     const auto length = static_cast<std::int32_t>(Text.size());
-    const char separator = PascalNumberformat ? '.' : Separator;
     std::int32_t depth = 0;
     bool brackets = false;
     for (std::int32_t i = 0; i < length; ++i) {
         Depth[i] = depth;
-        switch (Text[i]) {
-            case '(':
-                ++depth;
-                brackets = true;
-                break;
-            case ')':
-                --depth;
-                brackets = true;
-                break;
-            case '+':
-                Plus.Add(i);
-                break;
-            case '-':
-                Minus.Add(i);
-                break;
-            case '*':
-                Times.Add(i);
-                break;
-            case '/':
-                Slash.Add(i);
-                break;
-            case '^':
-                Caret.Add(i);
-                break;
-            case ',':
-                Comma.Add(i);
-                break;
-            default:
-                break;
+        const char c = Text[i];
+        if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            brackets = true;
+        } else if (TOccurrences* list = OperatorList(c)) {
+            list->Add(i);
         }
-        if (Text[i] == 'D' || Text[i] == 'M') {
-            for (const auto& [word, all, outside] : {std::tuple("DIV", &Div, &DivOutsideNames),
-                                                     std::tuple("MOD", &Mod, &ModOutsideNames)}) {
-                if (Text.compare(i, 3, word) != 0) continue;
-                all->Add(i);
-                if (!WithinAName(Text, i, word, NamesHoldingWords)) outside->Add(i);
-            }
-        }
-        if (PascalNumberformat && (Text[i] == '+' || Text[i] == '-') && i > 0 &&
-            (Text[i - 1] == 'E' || Text[i - 1] == 'e') && !TermCanEndWithE(Text, i))
-            NoTermEndsBefore[i] = true;
-        if ((Text[i] == '+' || Text[i] == '-') &&
-            !CanBeInsideTerm(Text, i, PascalNumberformat, separator)) {
-            BinaryPlusMinus.Add(i);
-            if (Text[i] == '+') BinaryPlus.Add(i);
-        }
+        if (c == 'D' || c == 'M') AddWord(i, NamesHoldingWords);
+        if (c == '+' || c == '-') AddSign(i, PascalNumberformat, Separator);
     }
     Depth[length] = depth;
+    return brackets;
+}
+
+TOccurrences* TTextIndex::OperatorList(char c) {
+    switch (c) {
+        case '+':
+            return &Plus;
+        case '-':
+            return &Minus;
+        case '*':
+            return &Times;
+        case '/':
+            return &Slash;
+        case '^':
+            return &Caret;
+        case ',':
+            return &Comma;
+        default:
+            return nullptr;
+    }
+}
+
+// A DIV or MOD at At, and whether it is an operator wherever it stands.
+void TTextIndex::AddWord(std::int32_t At, const TWordNames& NamesHoldingWords) {
+    for (const auto& [word, all, outside] :
+         {std::tuple("DIV", &Div, &DivOutsideNames), std::tuple("MOD", &Mod, &ModOutsideNames)}) {
+        if (Text.compare(At, 3, word) != 0) continue;
+        all->Add(At);
+        if (!WithinAName(Text, At, word, NamesHoldingWords)) outside->Add(At);
+    }
+}
+
+// A "+" or "-" at At: one after an "E" that cannot end a term, and one that is binary.
+void TTextIndex::AddSign(std::int32_t At, bool PascalNumberformat, char Separator) {
+    if (PascalNumberformat && At > 0 && (Text[At - 1] == 'E' || Text[At - 1] == 'e') &&
+        !TermCanEndWithE(Text, At))
+        NoTermEndsBefore[At] = true;
+    if (!CanBeInsideTerm(Text, At, PascalNumberformat, Separator)) {
+        BinaryPlusMinus.Add(At);
+        if (Text[At] == '+') BinaryPlus.Add(At);
+    }
+}
+
+void TTextIndex::FinishPositions() {
+    const auto length = static_cast<std::int32_t>(Text.size());
     NextBracket[length] = length;
     for (std::int32_t i = length - 1; i >= 0; --i)
         NextBracket[i] = Text[i] == '(' ? i : NextBracket[i + 1];
-    for (TOccurrences* list : {&Plus, &Minus, &Times, &Slash, &Caret, &Comma, &Div, &Mod,
-                               &DivOutsideNames, &ModOutsideNames, &BinaryPlus, &BinaryPlusMinus})
-        list->Finish(Depth);
+    for (TOccurrences* list : PositionLists()) list->Finish(Depth);
+}
 
-    // A literal holds a sign only at its start or after its exponent letter, so any other sign
-    // starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
+// A literal holds a sign only at its start or after its exponent letter, so any other sign
+// starts a new run. RiskyBefore[i + 1] first marks a risky character at i, then counts.
+void TTextIndex::FindRiskyLiterals(bool PascalNumberformat, char Separator) {
+    const auto length = static_cast<std::int32_t>(Text.size());
     for (std::int32_t i = 0; i < length;) {
-        if (!IsNumberCharacter(Text[i], separator)) {
+        if (!IsNumberCharacter(Text[i], Separator)) {
             ++i;
             continue;
         }
         std::int32_t end = i + 1;
-        while (end < length && IsNumberCharacter(Text[end], separator) &&
+        while (end < length && IsNumberCharacter(Text[end], Separator) &&
                !(IsSign(Text[end]) && !IsExponentLetter(Text[end - 1])))
             ++end;
         const std::size_t found = RiskyPieces.size();
-        FindRiskyPieces(Text, i, end, PascalNumberformat, separator, RiskyPieces);
+        FindRiskyPieces(Text, i, end, PascalNumberformat, Separator, RiskyPieces);
         if (RiskyPieces.size() > found)
             std::fill(RiskyBefore.begin() + i + 1, RiskyBefore.begin() + end + 1, 1);
         i = end;
@@ -404,48 +429,58 @@ void TTextIndex::Build(std::string_view Text, bool PascalNumberformat, char Sepa
     for (std::int32_t i = 0; i < length; ++i) RiskyBefore[i + 1] += RiskyBefore[i];
     // The runs are visited in text order and the pieces of a run by start, so RiskyPieces is
     // ordered by start already.
+}
 
-    // Only a risky piece inside brackets needs the brackets' nesting (GroupAround).
-    if (RiskyPieces.empty() || !brackets) return;
-    Enclosing.assign(Text.size() + 1, -1);
-    Closing.assign(Text.size() + 1, -1);
+void TTextIndex::IndexNesting() {
+    const auto length = static_cast<std::int32_t>(Text.size());
+    Partner.assign(Text.size(), -1);
     for (std::int32_t i = 0; i < length; ++i)
         if (Text[i] == '(') Opens.Add(i);
     Opens.Finish(Depth);
-    std::int32_t open = -1;  // the innermost "(" still open
+    // The "(" still open, innermost last; each one's Partner holds the one around it until its
+    // ")" is found.
+    std::int32_t open = -1;
     for (std::int32_t i = 0; i < length; ++i) {
-        Enclosing[i] = open;
         if (Text[i] == '(') {
+            Partner[i] = open;
             open = i;
         } else if (Text[i] == ')') {
             if (open < 0) {
                 Nested = false;
             } else {
-                Closing[open] = i;
-                open = Enclosing[open];
+                const std::int32_t outer = Partner[open];
+                Partner[open] = i;
+                Partner[i] = open;
+                open = outer;
             }
         }
     }
-    Enclosing[length] = open;
+    // A "(" never closed has no partner.
+    while (open >= 0) {
+        const std::int32_t outer = Partner[open];
+        Partner[open] = -1;
+        open = outer;
+    }
 }
 
 bool TTextIndex::GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                              TRiskyPiece& Group) const {
-    if (!Nested || Enclosing.empty()) return false;
+    if (!Nested || Partner.empty()) return false;
     const std::int32_t depth = Depth[Start];
     // The bracket at Start's depth around the piece: the last one opened at that depth before
     // it, as brackets nest; one search however deep the piece lies.
     const std::int32_t open = Opens.LastAtDepth(depth, Start, Piece.Start);
-    if (open < 0 || Closing[open] < 0 || Closing[open] >= End || Closing[open] < Piece.Start)
+    if (open < 0 || Partner[open] < 0 || Partner[open] >= End || Partner[open] < Piece.Start)
         return false;
-    // No ")" between Start and End closes a bracket opened before Start.
-    const std::int32_t outer = Enclosing[open];
-    if (outer >= Start || (outer >= 0 && Closing[outer] >= 0 && Closing[outer] < End)) return false;
+    // No ")" between Start and End closes a bracket opened before Start: the bracket around the
+    // group, the last one opened a level out before it, as brackets nest.
+    const std::int32_t outer = depth > 0 ? Opens.LastAtDepth(depth - 1, 0, open) : -1;
+    if (outer >= Start || (outer >= 0 && Partner[outer] >= 0 && Partner[outer] < End)) return false;
     // A name written before the bracket makes it a call, which is cut out with its name.
     if (open > Start && IsRunCharacter(Text[open - 1])) return false;
     // With no other bracket in the piece, a bracketed term is this group or holds it whole, so
     // no stripping of brackets can pair its "(" with another ")".
-    const std::int32_t close = Closing[open];
+    const std::int32_t close = Partner[open];
     if (NextBracket[Start] != open || NextBracket[close + 1] < End) return false;
     Group = {open, close + 1, CutBefore(Text, open), CutAt(Text, close + 1)};
     return true;
@@ -507,8 +542,8 @@ bool TTextIndex::RiskOutOfReach(std::int32_t Start, std::int32_t End, std::uint1
     // A piece that is one bracket group, or ends with a call's, around a risky piece: the loop
     // below would find that group (GroupAround) to be the piece itself or a call's, so within
     // reach. Said at once, as this is asked at every level of a deep nesting.
-    if (!Enclosing.empty() && Text[End - 1] == ')') {
-        const std::int32_t open = Enclosing[End - 1];
+    if (!Partner.empty() && Text[End - 1] == ')') {
+        const std::int32_t open = Partner[End - 1];
         if (open >= Start && RiskyBefore[End - 1] != RiskyBefore[open + 1] &&
             (open == Start || IsRunCharacter(Text[open - 1])))
             return false;

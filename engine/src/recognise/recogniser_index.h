@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -132,11 +133,11 @@ struct TTextIndex {
     // "1E-1*2" ends no number there, so that "-" is an exponent's sign and never splits.
     std::vector<bool> NoTermEndsBefore;
 
-    // Enclosing[i]: the innermost "(" before position i still open there, or -1; Closing[i]: for a
-    // "(" at i, its matching ")", else -1. Nested: no ")" closes more than was opened. Made only
+    // Partner[i]: for a "(" at i, the ")" that closes it, for a ")" the "(" it closes, -1 where
+    // there is none; other positions -1. Nested: no ")" closes more than was opened. Made only
     // where a text with brackets holds a risky piece, else empty.
-    std::vector<std::int32_t> Enclosing, Closing;
-    // The "(" positions, by depth; made with Enclosing.
+    std::vector<std::int32_t> Partner;
+    // The "(" positions, by depth; made with Partner.
     TOccurrences Opens;
     bool Nested = true;
 
@@ -144,7 +145,8 @@ struct TTextIndex {
     std::vector<TRiskyPiece> RiskyPieces;
 
     // Runs of a name that no table knows and no reader takes for a literal, standing between
-    // operators, brackets, commas and the ends of the text, by start; the recogniser fills it
+    // operators, brackets, commas, the ends of the text and the DIV and MOD that no name can hold
+    // there (overlapping no other DIV or MOD), by start; the recogniser fills it
     // (TRecogniser::FindUnknownNames). Every piece the search cuts holds such a run whole or not
     // at all, no piece that holds one is a term, and no literal reading of such a piece raises.
     struct TName {
@@ -187,6 +189,24 @@ private:
     // bracket stands in the piece, or the brackets do not nest): the piece counts as within reach.
     bool GroupAround(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                      TRiskyPiece& Group) const;
+
+    // The steps of Build. Every list of positions, for clearing and grouping.
+    std::array<TOccurrences*, 12> PositionLists();
+    // Sizes the per-character tables for NewText and forgets the lists, keeping their storage.
+    void Reset(std::string_view NewText);
+    // Depths, operator positions, words and signs, in one pass; true where the text holds brackets.
+    bool IndexCharacters(bool PascalNumberformat, char Separator,
+                         const TWordNames& NamesHoldingWords);
+    // The list of a one-character operator or the comma, else nullptr.
+    TOccurrences* OperatorList(char c);
+    void AddWord(std::int32_t At, const TWordNames& NamesHoldingWords);
+    void AddSign(std::int32_t At, bool PascalNumberformat, char Separator);
+    // NextBracket, and the lists grouped by depth.
+    void FinishPositions();
+    // RiskyPieces and RiskyBefore.
+    void FindRiskyLiterals(bool PascalNumberformat, char Separator);
+    // Partner, Opens and Nested.
+    void IndexNesting();
     // The piece as the search at Start's depth meets it; false where it counts as within reach.
     bool AtDepthOf(const TRiskyPiece& Piece, std::int32_t Start, std::int32_t End,
                    TRiskyPiece& Seen) const;

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "arithmetic/fault_policy.h"
-#include "quenmar/exceptions.h"
 #include "read/number_reader.h"
 #include "recognise/recogniser_index.h"
 
@@ -183,10 +182,10 @@ bool TLinearPass::ReadAtom(std::int32_t Start, std::int32_t End, TItem& Item) co
     // A run of digits reads as a number under both readers and cannot overflow.
     if (text.size() < 300 && IsDigits(text)) return true;
     if (MayBeNumber(text)) {
-        try {
-            double value;
-            if (ReadNumber(text, FPascal, FSeparator, value)) return true;
-        } catch (const Exception&) {
+        double value;
+        const TReading reading = TryReadNumber(text, FPascal, FSeparator, value);
+        if (reading == TReading::kValue) return true;
+        if (reading == TReading::kRaises) {
             Item.Opaque = true;  // a literal that raises: the search decides when
             return true;
         }
@@ -235,13 +234,10 @@ bool TLinearPass::SignIsOperator(std::int32_t Before, std::int32_t First, std::i
     for (std::size_t s = 0; s < startCount; ++s) {
         for (std::size_t e = 0; e < endCount; ++e) {
             if (starts[s] >= Sign) continue;
-            try {
-                double value;
-                const std::string_view piece = FText.substr(starts[s], ends[e] - starts[s]);
-                if (ReadNumber(piece, FPascal, FSeparator, value)) return false;
-            } catch (const Exception&) {
+            double value;
+            const std::string_view piece = FText.substr(starts[s], ends[e] - starts[s]);
+            if (TryReadNumber(piece, FPascal, FSeparator, value) != TReading::kNoLiteral)
                 return false;
-            }
         }
     }
     return true;

@@ -248,12 +248,49 @@ TOutcome TRecogniser::ComputeWholeTerm(std::int32_t Start, std::int32_t End, boo
     outcome.Out1 = {Start, End};
     double value;
     outcome.Yes = ReadLiteral(text, value) || FindVariable(text);
+    if (!outcome.Yes && !Top && OnlyBrackets(Start, End)) return ComputeBracketNest(Start, End);
     for (const TRoutine routine : kWholeTermClasses) {
         if (outcome.Yes || FUnwinding) return outcome;
         outcome.Yes = Ask(routine, Start, End, Top).Yes;
     }
     if (outcome.Yes || FUnwinding) return outcome;
     return ComputeBracketed(Start, End, Top);
+}
+
+// A piece "(" ... ")" with no operator at its own depth: no literal or name (names hold no
+// bracket where the shortcuts apply), and rows G to C1 find no position to split at, no sign and
+// no name before the bracket, so they refuse without asking or reading anything; row B asks row
+// W of the inside.
+bool TRecogniser::OnlyBrackets(std::int32_t Start, std::int32_t End) const {
+    if (!FShortcuts || End - Start < 2 || FText[Start] != '(' || FText[End - 1] != ')')
+        return false;
+    const std::int32_t depth = FIndex.Depth[Start];
+    for (const TOccurrences* list : {&FIndex.Plus, &FIndex.Minus, &FIndex.Times, &FIndex.Slash,
+                                     &FIndex.Caret, &FIndex.Div, &FIndex.Mod})
+        if (list->FirstAtDepth(depth, Start + 1, End - 2) >= 0) return false;
+    return true;
+}
+
+// Row W of a piece OnlyBrackets holds: row B of it, and so on inwards while the inside holds only
+// brackets too, in a loop. The levels passed are neither stacked nor remembered: a piece between
+// two brackets is asked about only by the level around it, so nothing asks about them again.
+// The first level not passed is asked as row W would ask it, and remembered.
+TOutcome TRecogniser::ComputeBracketNest(std::int32_t Start, std::int32_t End) {
+    std::int32_t start = Start + 1, end = End - 1;
+    TOutcome known;
+    while (OnlyBrackets(start, end) && !FMemo.Find(TOutcomeMemo::Key(rWholeTerm, start, end)) &&
+           Known(rWholeTerm, start, end, known) == TKnown::kUnknown) {
+        ++start;
+        --end;
+    }
+    TOutcome outcome;
+    outcome.Out1 = {Start + 1, End - 1};
+    const TOutcome inner = Ask(rWholeTerm, start, end, false);
+    if (inner.Yes) {
+        outcome.Out1 = inner.Out1;
+        outcome.Yes = true;
+    }
+    return outcome;
 }
 
 TOutcome TRecogniser::ComputeBracketed(std::int32_t Start, std::int32_t End, bool Top) {

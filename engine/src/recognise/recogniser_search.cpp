@@ -62,7 +62,7 @@ TOutcome TRecogniser::Resolve(TRoutine Routine, std::int32_t Start, std::int32_t
     FPending.push_back({Routine, Start, End});
     for (;;) {
         const TPiece piece = FPending.back();
-        const TOutcome outcome = Eval(piece.Routine, piece.Start, piece.End);
+        const TOutcome outcome = Eval(piece.Routine(), piece.Start(), piece.End());
         if (FUnwinding) {
             FUnwinding = false;
             // The unfinished pieces start with the one just asked, which is pending already.
