@@ -739,8 +739,9 @@ TEST(MachineCode, FoldsConstantStepsWithTheRoutinesBitsAndFaults) {
 }
 
 // Random lists of the steps the row loop reads four rows at once (sums, products, quotients,
-// roots, negation, ABS, MAX, MIN, literals folded or not), read in bulk over columns of the
-// specials, random bits and the double-rounding cases of every test: every row's bits or fault
+// roots, powers from x^2 to x^8, negation, ABS, MAX, MIN, literals folded or not), read in bulk
+// over columns of the specials, random bits, the double-rounding cases of every test and the
+// power rounding cases at both ends of the range: every row's bits or fault
 // must be what a single interpreted read of that row gives, whether its four rows passed together
 // or went one at a time.
 TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
@@ -760,7 +761,7 @@ TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
             case 2:
                 return "(-(" + tree(Depth - 1) + "))";
             case 3:
-                return "(" + tree(Depth - 1) + ")^2";
+                return "(" + tree(Depth - 1) + ")^" + std::to_string(2 + pick(7));
             default:
                 return "(" + tree(Depth - 1) + ")" + operators[pick(std::size(operators))] + "(" +
                        tree(Depth - 1) + ")";
@@ -773,13 +774,24 @@ TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
             x.push_back(a), y.push_back(b), t.push_back(1);
             x.push_back(b), y.push_back(-a), t.push_back(a);
         }
-    while (x.size() < 1500) {
+    // The power rounding cases as x and y, among random t, at scales where the power lands
+    // near both ends of the range; each lane's test must send its row to the routine.
+    for (int n = 3; n <= 8; ++n)
+        for (double base : PowerRoundingCases(n))
+            for (int scale : {0, 1020, -1030, -1074}) {
+                x.push_back(std::ldexp(base, scale / n));
+                y.push_back(x.back());
+                t.push_back(OperandValue(random));
+            }
+    while (x.size() < 2700) {
         x.push_back(OperandValue(random));
         y.push_back(OperandValue(random));
         t.push_back(OperandValue(random));
     }
-    std::vector<std::string> shapes = {"x+y", "x-y-t-x-y-t", "(x-y)/(x+y)*t", "SQRT(x^2+y^2)",
-                                       "MAX(x,y)-MIN(x,t)", "-x*y-ABS(t-x)", "x*1.5+y*0.1"};
+    std::vector<std::string> shapes = {"x+y",           "x-y-t-x-y-t",       "(x-y)/(x+y)*t",
+                                       "SQRT(x^2+y^2)", "MAX(x,y)-MIN(x,t)", "-x*y-ABS(t-x)",
+                                       "x*1.5+y*0.1",   "x^3+y^5*t",         "x^4-y^7/t+x^8",
+                                       "(x*t)^6+y^2"};
     for (int i = 0; i < 120; ++i) shapes.push_back(tree(1 + static_cast<int>(pick(4))));
     long rows = 0, faults = 0, mismatches = 0;
     for (const std::string& text : shapes) {
@@ -826,6 +838,15 @@ TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(faults, rows / 50);
     std::printf("%ld rows read four at a time compared, %ld faulted\n", rows, faults);
+    // Powers the x87 unit computes keep the row loop one row at a time.
+    for (const char* text : {"x^9+y", "x^-2*y", "x^0+y", "x^1-t"}) {
+        TMachineParser bulk(TMachineCodeUse::Immediate);
+        bulk.SetExpression(text);
+        SetOperands({&bulk}, 2, 3, 5);
+        (void)bulk.Value();
+        EXPECT_TRUE(bulk.HasMachineCode()) << text;
+        EXPECT_FALSE(bulk.ReadsFourRows()) << text;
+    }
 }
 
 // A list is interpreted until it has been read often enough; the switch and a refusal of

@@ -313,7 +313,7 @@ private:
     // Powers (machine_code_powers.cpp).
     void ExtendedPower(const x86::Mem& Base, int N);
     TPowerTest ExactPower(const x86::Xmm& X, int N, const x86::Xmm& Result,
-                          std::initializer_list<x86::Xmm> Pool);
+                          std::initializer_list<x86::Xmm> Pool, bool Lanes = false);
     void EmitExactPower(std::size_t Index, int N);
     void EmitExtendedPower(std::size_t Index, int N);
 };

@@ -70,9 +70,37 @@ void TGenerator::ExtendedPower(const x86::Mem& Base, int N) {
 // midpoint, half the last place or a quarter below a power of two, less a share of it that
 // covers the routine's error, (N - 1) 2^-10 of it (x^N below 2^(E+1) when Result is in binade
 // E, and no more than 2^E when Result is 2^E), and the neglected terms, 2^-12 of it. X is
-// only read; Pool holds four scratch registers.
+// only read; Pool holds four scratch registers. With Lanes the same instructions work on all four
+// lanes of the ymm registers of the same numbers (each lane's bits as the one-lane code gives
+// them), and the constants come through ymm12.
 TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x86::Xmm& Result,
-                                              std::initializer_list<x86::Xmm> Pool) {
+                                              std::initializer_list<x86::Xmm> Pool, bool Lanes) {
+    const auto wide = [Lanes](const x86::Xmm& Reg) -> asmjit::Operand {
+        return Lanes ? asmjit::Operand(Reg.ymm()) : asmjit::Operand(Reg);
+    };
+    // A scalar instruction, or its packed twin on the lanes.
+    const auto emit = [&](x86::Inst::Id OneLane, x86::Inst::Id FourLanes, const x86::Xmm& A,
+                          const x86::Xmm& B, const x86::Xmm& C) {
+        FAsm.emit(Lanes ? FourLanes : OneLane, wide(A), wide(B), wide(C));
+    };
+    const auto mul = [&](const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& C) {
+        emit(x86::Inst::kIdVmulsd, x86::Inst::kIdVmulpd, A, B, C);
+    };
+    const auto add = [&](const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& C) {
+        emit(x86::Inst::kIdVaddsd, x86::Inst::kIdVaddpd, A, B, C);
+    };
+    const auto fmadd231 = [&](const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& C) {
+        emit(x86::Inst::kIdVfmadd231sd, x86::Inst::kIdVfmadd231pd, A, B, C);
+    };
+    const auto fmsub231 = [&](const x86::Xmm& A, const x86::Xmm& B, const x86::Xmm& C) {
+        emit(x86::Inst::kIdVfmsub231sd, x86::Inst::kIdVfmsub231pd, A, B, C);
+    };
+    const auto move = [&](const x86::Xmm& A, const x86::Xmm& B) {
+        FAsm.emit(x86::Inst::kIdVmovapd, wide(A), wide(B));
+    };
+    const auto constant = [&](TConstant Which) -> asmjit::Operand {
+        return Lanes ? asmjit::Operand(Broadcast(Which)) : asmjit::Operand(Packed(Which));
+    };
     std::vector<x86::Xmm> free(Pool);
     const auto take = [&free] {
         const x86::Xmm reg = free.back();
@@ -98,13 +126,13 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
     for (std::size_t i = 0; i + 1 < squares.size(); ++i) {
         const x86::Xmm other = squares[i] ? h : X;
         const x86::Xmm high = take(), low = take();
-        FAsm.vmulsd(high, h, other);
-        FAsm.vmovapd(low, high);
-        FAsm.vfmsub231sd(low, h, other);  // the exact error of h times other
+        mul(high, h, other);
+        move(low, high);
+        fmsub231(low, h, other);  // the exact error of h times other
         if (hasLow && squares[i] && i + 2 == squares.size() && !squares.back()) {
-            FAsm.vaddsd(Result, X, X);
-            FAsm.vmulsd(h, h, Result);
-            FAsm.vmulsd(l, l, h);  // 2 h l x
+            add(Result, X, X);
+            mul(h, h, Result);
+            mul(l, l, h);  // 2 h l x
             free.push_back(h);
             h = high;
             squareError = low;
@@ -114,10 +142,10 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
         if (hasLow) {
             if (squares[i]) {
                 // (h + l)^2 less l^2; h is doubled rather than l, as it is ready first.
-                FAsm.vaddsd(h, h, h);
-                FAsm.vfmadd231sd(low, h, l);
+                add(h, h, h);
+                fmadd231(low, h, l);
             } else {
-                FAsm.vfmadd231sd(low, l, X);
+                fmadd231(low, l, X);
             }
             free.push_back(l);
         }
@@ -131,32 +159,34 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
     if (hasLow) {
         // c = the cross terms, added inside the last rounding and to the error.
         if (squares.back()) {
-            FAsm.vaddsd(Result, h, h);  // 2 h l, with h doubled in a register free until the end
-            FAsm.vmulsd(l, l, Result);
+            add(Result, h, h);  // 2 h l, with h doubled in a register free until the end
+            mul(l, l, Result);
         } else if (squareApart) {
-            FAsm.vfmadd231sd(l, squareError, X);
+            fmadd231(l, squareError, X);
             free.push_back(squareError);
         } else {
-            FAsm.vmulsd(l, l, X);
+            mul(l, l, X);
         }
-        FAsm.vmovapd(Result, l);
-        FAsm.vfmadd231sd(Result, h, other);
-        FAsm.vfmsub213sd(h, other, Result);  // h is not read again
-        FAsm.vaddsd(error, h, l);
+        move(Result, l);
+        fmadd231(Result, h, other);
+        // h is not read again
+        emit(x86::Inst::kIdVfmsub213sd, x86::Inst::kIdVfmsub213pd, h, other, Result);
+        add(error, h, l);
     } else {
         error = take();
-        FAsm.vmulsd(Result, h, other);
-        FAsm.vmovapd(error, Result);
-        FAsm.vfmsub231sd(error, h, other);
+        mul(Result, h, other);
+        move(error, Result);
+        fmsub231(error, h, other);
     }
     // The threshold on the integer side: the binade of the double below |Result|, 2^-53 of
     // it, less the routine's share. A zero Result keeps the sign of its predecessor's bits and
     // gives a negative threshold, as the smallest normal ones do; so does a subnormal one.
     const x86::Xmm threshold = hasLow ? l : take();
-    FAsm.vandpd(threshold, Result, Packed(kAbsoluteMask));
-    FAsm.vpsubq(threshold, threshold, Packed(kOneBit));
-    FAsm.vpand(threshold, threshold, Packed(kSignAndExponentMask));
-    FAsm.vpsubq(threshold, threshold, Packed(PowerThreshold(N)));
+    FAsm.emit(x86::Inst::kIdVandpd, wide(threshold), wide(Result), constant(kAbsoluteMask));
+    FAsm.emit(x86::Inst::kIdVpsubq, wide(threshold), wide(threshold), constant(kOneBit));
+    FAsm.emit(x86::Inst::kIdVpand, wide(threshold), wide(threshold),
+              constant(kSignAndExponentMask));
+    FAsm.emit(x86::Inst::kIdVpsubq, wide(threshold), wide(threshold), constant(PowerThreshold(N)));
     return {error, threshold};
 }
 

@@ -5,15 +5,15 @@
 // that row (where a fault raises) and to enter the loop again at the next one.
 //
 // Where the processor has AVX2 and every step is an operator step of the careful copy without a
-// call (sums, products, quotients, roots, negation, ABS, MAX, MIN), the loop first reads four rows
-// at once, one in each lane of the ymm registers: each step as the careful copy performs it and
-// with its test, the tests of all four lanes gathered in one mask. When every lane passed, the four
-// values are the bits the careful copy gives each row, and the loop stores them; otherwise the four
-// rows go one at a time through the code above, which hands any of them to its routines as a
-// single read does. The last row of a read always goes one at a time, so the cells are left as
-// the last single read leaves them. The four-row path writes no cell of the block: its operands
-// and results live in the caller's lanes (TRowsFrame::Lanes), the variables' first, then one room
-// of four values per step.
+// call (sums, products, quotients, roots, powers from x^2 to x^8, negation, ABS, MAX, MIN), the
+// loop first reads four rows at once, one in each lane of the ymm registers: each step as the
+// careful copy performs it and with its test, the tests of all four lanes gathered in one mask.
+// When every lane passed, the four values are the bits the careful copy gives each row, and the
+// loop stores them; otherwise the four rows go one at a time through the code above, which hands
+// any of them to its routines as a single read does. The last row of a read always goes one at a
+// time, so the cells are left as the last single read leaves them. The four-row path writes no cell
+// of the block: its operands and results live in the caller's lanes (TRowsFrame::Lanes), the
+// variables' first, then one room of four values per step.
 #include <algorithm>
 #include <cstddef>
 
@@ -115,6 +115,9 @@ int OperandCount(const TCalcStep& Step) {
     switch (Step.Kind) {
         case skNegate:
         case skSquare:
+        case skCube:
+        case skFourthPower:
+        case skIntPower:  // its exponent is a literal the code was made for
         case skFunction1:
             return 1;
         default:
@@ -124,7 +127,8 @@ int OperandCount(const TCalcStep& Step) {
 
 }  // namespace
 
-// Every step a constant, a variable or an operator step of a run but a power, every
+// Every step a constant, a variable or an operator step of a run (its powers those ExactPower
+// computes), every
 // cell a step reads written before by an earlier step or by none, AVX2 there and the tests real.
 // Collects the variables the lanes hold.
 bool TGenerator::CanReadFourRows() {
@@ -147,10 +151,9 @@ bool TGenerator::CanReadFourRows() {
         return true;
     };
     for (std::size_t i = 0; i < FBlock.Count; ++i) {
-        // The steps a run computes without a call, but the powers.
+        // The steps a run computes without a call; of the powers those from x^2 to x^8.
         const TCalcStep& step = FSteps[i];
-        bool fits = Batched(i) && step.Kind != skCube && step.Kind != skFourthPower &&
-                    step.Kind != skIntPower;
+        bool fits = Batched(i) && (step.Kind != skIntPower || ExactPowerExponent(step) != 0);
         if (fits && step.Kind <= skConstant)
             fits = note(step.Dest, i);
         else if (fits)
@@ -325,6 +328,16 @@ void TGenerator::EmitFourRows(const Label& Careful) {
                 FAsm.vpsubq(x86::ymm3, x86::ymm3, Broadcast(kRootThreshold));
                 FourRowErrorBelow(x86::ymm1, x86::ymm3);
                 break;
+            case skCube:
+            case skFourthPower:
+            case skIntPower: {
+                // ExactPower on the lanes, with the careful copy's test (EmitExactPower).
+                const TPowerTest test =
+                    ExactPower(x86::xmm1, ExactPowerExponent(step), x86::xmm0,
+                               {x86::xmm2, x86::xmm3, x86::xmm4, x86::xmm5}, true);
+                FourRowErrorBelow(test.Error.ymm(), test.Threshold.ymm());
+                break;
+            }
             default:  // MAX and MIN: the chosen argument's bits, as the careful copy takes them
                 FAsm.vcmppd(x86::ymm3, x86::ymm1, x86::ymm2, TakesFirst(step));
                 FAsm.vblendvpd(x86::ymm0, x86::ymm2, x86::ymm1, x86::ymm3);
