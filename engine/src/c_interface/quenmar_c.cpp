@@ -185,6 +185,20 @@ quenmar_status quenmar_set_limits(quenmar_parser* parser, int max_nesting_level,
     });
 }
 
+quenmar_status quenmar_set_machine_code(quenmar_parser* parser, quenmar_machine_code use) {
+    return Guard(parser, [&](quenmar_parser& Parser) {
+        switch (use) {
+            case QUENMAR_MACHINE_CODE_OFF:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Off);
+            case QUENMAR_MACHINE_CODE_TIERED:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Tiered);
+            case QUENMAR_MACHINE_CODE_IMMEDIATE:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Immediate);
+        }
+        throw std::invalid_argument("no such machine code choice");
+    });
+}
+
 quenmar_status quenmar_add_function1(quenmar_parser* parser, const char* name,
                                      quenmar_function1 function, void* user, int pure) {
     return Guard(parser, [&](quenmar_parser& Parser) {
