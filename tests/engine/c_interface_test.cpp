@@ -40,6 +40,13 @@ int Average(void*, double X, double Y, double* Result) {
     return 0;
 }
 
+// A text, and the status and message its compile or its reads give.
+struct TOutcome {
+    std::string text;
+    quenmar_status status;
+    std::string message;
+};
+
 // A C callback must not throw; one that does anyway still does not cross the interface.
 int Throws(void*, double, double*) { throw std::runtime_error("thrown through C"); }
 
@@ -68,11 +75,7 @@ TEST(CInterface, CompilesReadsAndKeepsVariables) {
 TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
     TCParser parser = Create();
     ASSERT_EQ(quenmar_set_limits(parser.get(), 20, 50, 50), QUENMAR_OK);
-    struct Case {
-        std::string text;
-        quenmar_status status;
-        std::string message;
-    } cases[] = {
+    const TOutcome cases[] = {
         {"x+z", QUENMAR_SYNTAX_ERROR, "Error parsing expression:\rX\rZ"},
         {"1 + 2", QUENMAR_EXPRESSION_HAS_BLANKS, "Expression has blanks"},
         {"(1+2", QUENMAR_MISSING_BRACKETS, "Missing brackets in expression"},
@@ -82,7 +85,7 @@ TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
         {"1E400", QUENMAR_OVERFLOW, "Floating point overflow"},
         {"x^3E9", QUENMAR_INVALID_OP, "Invalid floating point operation"},
     };
-    for (const Case& c : cases) {
+    for (const TOutcome& c : cases) {
         EXPECT_EQ(quenmar_compile(parser.get(), c.text.c_str()), c.status) << c.text;
         EXPECT_EQ(quenmar_message(parser.get()), c.message) << c.text;
         // Every compile error lies somewhere in its text.
@@ -121,11 +124,7 @@ TEST(CInterface, HostFunctionsReadAndReportFaultsOnEveryTier) {
         ASSERT_EQ(quenmar_add_function1(parser.get(), "fail", FailWith, nullptr, 1), QUENMAR_OK);
         ASSERT_EQ(quenmar_add_function2(parser.get(), "avg", Average, nullptr, 1), QUENMAR_OK);
         ASSERT_EQ(quenmar_add_function1(parser.get(), "throws", Throws, nullptr, 0), QUENMAR_OK);
-        struct Case {
-            std::string text;
-            quenmar_status status;
-            std::string message;
-        } cases[] = {
+        const TOutcome cases[] = {
             {"TWICE(avg(1,2))", QUENMAR_OK, ""},
             {"fail(0)", QUENMAR_OK, ""},
             {"fail(20)", QUENMAR_INVALID_OP, "Invalid floating point operation"},
@@ -137,7 +136,7 @@ TEST(CInterface, HostFunctionsReadAndReportFaultsOnEveryTier) {
             {"throws(1)", QUENMAR_UNKNOWN_ERROR, "thrown through C"},
             {"0/(x-x)", QUENMAR_INVALID_OP, "Invalid floating point operation"},
         };
-        for (const Case& c : cases) {
+        for (const TOutcome& c : cases) {
             ASSERT_EQ(quenmar_compile(parser.get(), c.text.c_str()), QUENMAR_OK) << c.text;
             // Every read of the list, whichever way it runs, gives the same status and message.
             for (int read = 1; read <= tier.reads; ++read) {

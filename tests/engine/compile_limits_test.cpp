@@ -7,39 +7,20 @@
 #include <string>
 
 #include "quenmar/parser.h"
+#include "support/built_texts.h"
 #include "support/engine_text.h"
 
 using namespace quenmar;
 using test_support::FaultOf;
+using test_support::BalancedSum;
+using test_support::Chain;
+using test_support::Nested;
+using test_support::Repeat;
 
 namespace {
 
 const std::string kNestings = "ETooManyNestings: Expression contains too many nestings";
 const std::string kComplex = "EExpressionTooComplex: Expression is too complex";
-
-std::string Repeat(const std::string& Text, int Count) {
-    std::string result;
-    result.reserve(Text.size() * static_cast<std::size_t>(Count));
-    for (int i = 0; i < Count; ++i) result += Text;
-    return result;
-}
-
-// Count operators between ones: Count nested operations.
-std::string Chain(const std::string& Operator, int Count) {
-    return "1" + Repeat(Operator + "1", Count);
-}
-
-std::string Nested(const std::string& Open, const std::string& Inner, const std::string& Close,
-                   int Count) {
-    return Repeat(Open, Count) + Inner + Repeat(Close, Count);
-}
-
-// A fully bracketed, balanced sum of 2^Depth ones: 2^(Depth-1) steps on its deepest level.
-std::string BalancedSum(int Depth) {
-    if (Depth == 0) return "1";
-    const std::string half = BalancedSum(Depth - 1);
-    return "(" + half + "+" + half + ")";
-}
 
 // The fault of compiling Text under Limits, or its value.
 std::string Outcome(const TCompileLimits& Limits, const std::string& Text) {

@@ -5,22 +5,15 @@
 #include <string>
 
 #include "quenmar/parser.h"
+#include "support/built_texts.h"
 #include "support/engine_text.h"
 
 namespace quenmar {
 namespace {
 
+using test_support::BalancedSum;
 using test_support::ClassName;
-
-std::string Repeat(const std::string& Text, int Count) {
-    std::string result;
-    for (int i = 0; i < Count; ++i) result += Text;
-    return result;
-}
-
-std::string BalancedSum(int Depth) {
-    return Depth == 0 ? "1" : "(" + BalancedSum(Depth - 1) + "+" + BalancedSum(Depth - 1) + ")";
-}
+using test_support::Repeat;
 
 // Offset of the Nth (from 1) occurrence of Piece in Text.
 std::size_t NthOffset(const std::string& Text, const std::string& Piece, int N) {

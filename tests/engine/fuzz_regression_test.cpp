@@ -5,21 +5,17 @@
 
 #include <cmath>
 #include <string>
-#include <string_view>
 
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
+#include "support/built_texts.h"
 
 using namespace quenmar;
 
 namespace {
 
-std::string Repeat(std::string_view Piece, int Count) {
-    std::string text;
-    for (int i = 0; i < Count; ++i) text += Piece;
-    return text;
-}
+using test_support::Repeat;
 
 // Restores the process-wide decimal separator when a test ends.
 class TSeparatorGuard {
