@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QStringDecoder>
-#include <QTextBoundaryFinder>
 
 #include "dialogs/application_title.h"
+#include "dialogs/message_text_view.h"
 #include "quenmar/worksheet/error_display.h"
 
 namespace quenmar {
@@ -33,43 +33,26 @@ QString DecodeMessage(const std::string& Bytes) {
     }
 }
 
-// The box wraps its text only where a line may break (after a blank, a "/", a "-"); a longer
-// run, a file's long name say, would be cut at the box's edge. A zero-width space, which shows
-// as nothing, lets such a run break every few characters.
-QString WithBreaksInLongRuns(const QString& Text) {
-    constexpr int LongestRun = 40;
-    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, Text);
-    QString shown;
-    int run = 0;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        lines.setPosition(i);
-        if (lines.isAtBoundary() || Text[i] == u'\n') run = 0;
-        if (run >= LongestRun && !Text[i].isLowSurrogate()) {
-            shown += QChar(0x200B);
-            run = 0;
-        }
-        shown += Text[i];
-        ++run;
-    }
-    return shown;
-}
-
 }  // namespace
 
 void ShowErrorBox(QWidget* Parent, const std::string& Message, const std::string& Reason) {
     const QByteArray programPath = QFile::encodeName(QCoreApplication::applicationFilePath());
-    const QString text =
-        WithBreaksInLongRuns(DecodeMessage(WithLineFeeds(ErrorDisplayText(Message))));
+    const QString text = DecodeMessage(WithLineFeeds(ErrorDisplayText(Message)));
     QMessageBox box(QMessageBox::Critical,
                     DecodeMessage(ApplicationTitle(programPath.toStdString())), text,
                     QMessageBox::Ok, Parent);
     box.setTextFormat(Qt::PlainText);
     if (!Reason.empty()) {
-        box.setInformativeText(WithBreaksInLongRuns(DecodeMessage(Reason)));
+        box.setInformativeText(DecodeMessage(Reason));
         // Set after the text: the reason is plain text too, whatever it holds.
-        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
             label->setTextFormat(Qt::PlainText);
+            MessageTextView::ReplaceLabel(*label);
+        }
     }
+    // The box's labels keep the exact texts the box reports and copies; the views show them.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        MessageTextView::ReplaceLabel(*label);
     box.exec();
 }
 

@@ -22,7 +22,7 @@ void PlotSamplingJob::abandonRunning() {
     }
 }
 
-void PlotSamplingJob::start(std::vector<std::string> Formulas, TVariableValues Variables,
+void PlotSamplingJob::start(std::vector<std::string> Formulas, TPlotStart Start,
                             std::string Variable, TSampling Sampling) {
     abandonRunning();
     pending = true;
@@ -34,17 +34,16 @@ void PlotSamplingJob::start(std::vector<std::string> Formulas, TVariableValues V
         std::optional<TPlotSamples> samples = current->result();
         if (samples) emit sampled(*samples);
     });
-    watcher->setFuture(
-        QtConcurrent::run([formulas = std::move(Formulas), variables = std::move(Variables),
-                           variable = std::move(Variable), Sampling,
-                           abandon = abandonFlag]() -> std::optional<TPlotSamples> {
-            try {
-                return SampleFormulas(formulas, variables, variable, Sampling, abandon.get());
-            } catch (const std::exception&) {
-                // Out of memory on the way: this view is not drawn, the window goes on.
-                return std::nullopt;
-            }
-        }));
+    watcher->setFuture(QtConcurrent::run([formulas = std::move(Formulas), start = std::move(Start),
+                                          variable = std::move(Variable), Sampling,
+                                          abandon = abandonFlag]() -> std::optional<TPlotSamples> {
+        try {
+            return SampleFormulas(formulas, start, variable, Sampling, abandon.get());
+        } catch (const std::exception&) {
+            // Out of memory on the way: this view is not drawn, the window goes on.
+            return std::nullopt;
+        }
+    }));
 }
 
 void PlotSamplingJob::waitForFinished() {

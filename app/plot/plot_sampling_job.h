@@ -20,7 +20,7 @@ public:
     explicit PlotSamplingJob(QObject* Parent = nullptr);
     ~PlotSamplingJob() override;
 
-    void start(std::vector<std::string> Formulas, TVariableValues Variables, std::string Variable,
+    void start(std::vector<std::string> Formulas, TPlotStart Start, std::string Variable,
                TSampling Sampling);
     // Whether the latest job has not delivered yet.
     bool isPending() const { return pending; }

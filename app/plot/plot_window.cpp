@@ -53,6 +53,16 @@ QString OneLine(const std::string& Message) {
     return TextOfBytes(Message).replace(u'\r', u' ').replace(u'\n', u' ');
 }
 
+// Draws of random numbers are points: a line through them would draw a zigzag that means
+// nothing. Every draw is shown (adaptive sampling would leave out points that lie close, and
+// there are only a few per pixel column). Others are lines, breaking at NaN.
+void ShowAsPoints(QCPGraph& Graph, bool Points) {
+    Graph.setLineStyle(Points ? QCPGraph::lsNone : QCPGraph::lsLine);
+    Graph.setScatterStyle(Points ? QCPScatterStyle(QCPScatterStyle::ssDisc, 3)
+                                 : QCPScatterStyle(QCPScatterStyle::ssNone));
+    Graph.setAdaptiveSampling(!Points);
+}
+
 QLineEdit* RangeField(const QString& Name, QWidget* Parent) {
     auto* edit = new QLineEdit(Parent);
     edit->setObjectName(Name);
@@ -154,6 +164,11 @@ void PlotWindow::createWidgets() {
         scheduleSampling();
     });
     connect(plotView, &QCustomPlot::mouseMove, this, &PlotWindow::showHover);
+    // The rows follow the pixel columns: a plot area that grew or shrank (the window's first
+    // showing included) is sampled again.
+    connect(plotView, &QCustomPlot::afterLayout, this, [this] {
+        if (!lines.empty() && plotView->axisRect()->size() != sampledSize) scheduleSampling();
+    });
     for (QLineEdit* edit : {variableFromEdit, variableToEdit})
         connect(edit, &QLineEdit::editingFinished, this, &PlotWindow::applyVariableFields);
     for (QLineEdit* edit : {valueFromEdit, valueToEdit})
@@ -177,13 +192,12 @@ void PlotWindow::createWidgets() {
     setAutomaticValues(true);
 }
 
-void PlotWindow::plotLines(std::vector<PlotLine> Lines, TVariableValues Variables) {
+void PlotWindow::plotLines(std::vector<PlotLine> Lines, TPlotStart Start) {
     lines = std::move(Lines);
-    variables = std::move(Variables);
+    start = std::move(Start);
     const QString chosen = variableBox->currentText();
     QStringList names;
-    for (const std::string& name : NamesReadBy(formulas(), variables))
-        names.append(TextOfBytes(name));
+    for (const std::string& name : NamesReadBy(formulas(), start)) names.append(TextOfBytes(name));
     if (!names.contains(QStringLiteral("X"))) names.prepend(QStringLiteral("X"));
     {
         const QSignalBlocker blocker(variableBox);
@@ -287,10 +301,11 @@ void PlotWindow::sample() {
     TSampling sampling;
     sampling.From = x.lower;
     sampling.To = x.upper;
-    sampling.Columns = std::max(plotView->axisRect()->width(), 200);
-    sampling.Rows = std::max(plotView->axisRect()->height(), 150);
+    sampledSize = plotView->axisRect()->size();
+    sampling.Columns = std::max(sampledSize.width(), 200);
+    sampling.Rows = std::max(sampledSize.height(), 150);
     if (!automaticValues) sampling.Values = TValueRange{y.lower, y.upper};
-    job->start(formulas(), variables, ComputeBytesOf(variableBox->currentText()), sampling);
+    job->start(formulas(), start, ComputeBytesOf(variableBox->currentText()), sampling);
 }
 
 void PlotWindow::showSamples(const TPlotSamples& Samples) {
@@ -305,6 +320,7 @@ void PlotWindow::showSamples(const TPlotSamples& Samples) {
             if (!std::isfinite(value)) value = nan;
         QCPGraph* graph = plotView->graph(static_cast<int>(i));
         graph->setData(keys, values, true);
+        ShowAsPoints(*graph, curve.Scattered);
         graph->setName(curve.Error.empty()
                            ? lines[i].label
                            : lines[i].label + QStringLiteral(": ") + OneLine(curve.Error));

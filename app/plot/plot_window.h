@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -22,8 +23,9 @@ namespace quenmar {
 
 class PlotSamplingJob;
 
-// The plot window: worksheet lines as curves of one variable, the other variables as the last
-// Compute left them (copies, so the worksheet never changes). The variable's range and the value
+// The plot window: worksheet lines as curves of one variable, the other variables and the random
+// sequence as the last Compute left them (copies, so the worksheet never changes). A line that
+// draws random numbers shows its draws as points. The variable's range and the value
 // range (automatic unless set) have fields; the wheel zooms, a drag pans, Reset goes back. Each
 // change of the view samples again on a worker thread, abandoning the sampling under way.
 class PlotWindow : public QWidget {
@@ -32,9 +34,9 @@ public:
     explicit PlotWindow(QWidget* Parent = nullptr);
     ~PlotWindow() override;
 
-    // Plots Lines with the other variables taken from Variables. The variable stays the one
-    // chosen before when a line reads it, else it is X.
-    void plotLines(std::vector<PlotLine> Lines, TVariableValues Variables);
+    // Plots Lines with the other variables and the random seed taken from Start. The variable
+    // stays the one chosen before when a line reads it, else it is X.
+    void plotLines(std::vector<PlotLine> Lines, TPlotStart Start);
 
     // The variable's range and the value range now shown.
     void setVariableRange(double From, double To);
@@ -97,8 +99,10 @@ private:
     PlotSamplingJob* job = nullptr;
 
     std::vector<PlotLine> lines;
-    TVariableValues variables;
+    TPlotStart start;
     TPlotSamples shown;
+    // The plot area's size when the latest view was sampled.
+    QSize sampledSize;
     // Set while the window itself moves the axes, so only the user's moves count as changes.
     bool settingView = false;
     bool automaticValues = true;

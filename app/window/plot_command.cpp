@@ -14,8 +14,9 @@ void MainWindow::plotLines() {
     if (lines.empty()) throw Exception("No formula to plot on this line");
     // Made at the first plot, so a run that never plots has no plot window at all.
     if (!plotWindow) plotWindow = new PlotWindow(this);
-    // The variables as the last Compute left them, copied: the plot never changes them.
-    plotWindow->plotLines(std::move(lines), CopyVariables(parser));
+    // The variables and the random seed as the last Compute left them, copied: the plot never
+    // changes them.
+    plotWindow->plotLines(std::move(lines), PlotStartOf(parser));
     plotWindow->show();
     plotWindow->raise();
     plotWindow->activateWindow();

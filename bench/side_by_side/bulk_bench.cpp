@@ -69,7 +69,39 @@ void MuparserBulk(benchmark::State& State, const TBenchExpression& Expression, s
     State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations() * Rows));
 }
 
+// Single reads of one expression over the input table's x, the items being reads.
+void QuenmarSingle(benchmark::State& State, const std::string& Text) {
+    const auto& inputs = InputTable();
+    quenmar::TParser parser;
+    parser.SetExpression(Text);
+    std::size_t i = 0;
+    for (auto _ : State) {
+        parser.SetX(inputs[i].x);
+        benchmark::DoNotOptimize(parser.Value());
+        if (++i == inputs.size()) i = 0;
+    }
+    State.SetItemsProcessed(static_cast<std::int64_t>(State.iterations()));
+}
+
 }  // namespace
+
+void RegisterConstantSteps() {
+    constexpr std::size_t kRows = 100'000;
+    // One literal's multiplication, and a product whose factor is a constant computation.
+    static const TBenchExpression shapes[] = {{"x1", "x*1", "", "", "", nullptr},
+                                              {"sin90", "SIN(90*2*PI/360)*x", "", "", "", nullptr}};
+    for (const TBenchExpression& e : shapes) {
+        benchmark::RegisterBenchmark(("constants/" + e.id + "/single").c_str(),
+                                     [](benchmark::State& s, const TBenchExpression& x) {
+                                         QuenmarSingle(s, x.quenmar);
+                                     },
+                                     e);
+        benchmark::RegisterBenchmark(
+            ("constants/" + e.id + "/bulk").c_str(),
+            [](benchmark::State& s, const TBenchExpression& x) { QuenmarBulk(s, x, kRows, 1); }, e)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
 
 void RegisterBulkReads() {
     constexpr std::size_t kRows = 100'000, kThreadRows = 1'000'000;

@@ -10,4 +10,8 @@ namespace sbs {
 // bulk mode, and bulk-threads/L02/quenmar-<n> (1,000,000 rows on one and on two threads).
 void RegisterBulkReads();
 
+// Registers constants/<shape>/single and constants/<shape>/bulk: x*1 beside SIN(90*2*PI/360)*x,
+// whose constant factor the machine code computes once.
+void RegisterConstantSteps();
+
 }  // namespace sbs

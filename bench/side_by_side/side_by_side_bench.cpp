@@ -198,6 +198,7 @@ void RegisterAll(const std::vector<TEngine>& Engines) {
                                      e)
             ->Unit(benchmark::kMicrosecond);
     sbs::RegisterBulkReads();
+    sbs::RegisterConstantSteps();
     for (const sbs::TAdversarialCase& c : sbs::AdversarialCases())
         benchmark::RegisterBenchmark(("adversarial/" + c.id + "/quenmar").c_str(),
                                      CompileAdversarial, c)

@@ -1,7 +1,12 @@
 #include "dialogs/error_box.h"
 
-#include <QLabel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <algorithm>
 #include <stdexcept>
 #include <tuple>
 
@@ -46,6 +51,17 @@ TEST(ErrorDisplay, IsAModalStopBoxWithTheApplicationTitleAndTheMessage) {
     }
 }
 
+// The views that show the box's text and the reason beneath it, in place of the box's labels.
+struct TBoxViews {
+    QTextEdit* Text = nullptr;
+    QTextEdit* Reason = nullptr;
+};
+
+TBoxViews FindViews(QWidget& Dialog) {
+    return {Dialog.findChild<QTextEdit*>(QStringLiteral("qt_msgbox_label_view")),
+            Dialog.findChild<QTextEdit*>(QStringLiteral("qt_msgbox_informativelabel_view"))};
+}
+
 TEST(ErrorDisplay, ShowsTheReasonAsItIsBeneathTheMessage) {
     const struct {
         std::string message, reason;
@@ -70,17 +86,18 @@ TEST(ErrorDisplay, ShowsTheReasonAsItIsBeneathTheMessage) {
                 EXPECT_EQ(box->text(), c.text);
                 EXPECT_EQ(box->informativeText(), c.informative);
                 EXPECT_EQ(box->textFormat(), Qt::PlainText);
-                auto* label = Dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                auto* reason =
-                    Dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-                ASSERT_NE(label, nullptr);
+                const TBoxViews views = FindViews(Dialog);
+                ASSERT_NE(views.Text, nullptr);
+                EXPECT_TRUE(views.Text->isVisible());
+                EXPECT_EQ(views.Text->toPlainText(), c.text);
                 if (c.informative.isEmpty()) {
-                    EXPECT_TRUE(reason == nullptr || !reason->isVisible()) << c.message;
+                    EXPECT_TRUE(views.Reason == nullptr || !views.Reason->isVisible()) << c.message;
                 } else {
-                    ASSERT_NE(reason, nullptr) << c.message;
-                    EXPECT_TRUE(reason->isVisible());
-                    EXPECT_EQ(reason->textFormat(), Qt::PlainText) << c.reason;
-                    EXPECT_GT(reason->geometry().top(), label->geometry().bottom()) << "beneath";
+                    ASSERT_NE(views.Reason, nullptr) << c.message;
+                    EXPECT_TRUE(views.Reason->isVisible());
+                    EXPECT_EQ(views.Reason->toPlainText(), c.informative) << c.reason;
+                    EXPECT_GT(views.Reason->geometry().top(), views.Text->geometry().bottom())
+                        << "beneath";
                 }
                 checked = true;
                 ClickButton(QMessageBox::Ok)(Dialog);
@@ -91,41 +108,41 @@ TEST(ErrorDisplay, ShowsTheReasonAsItIsBeneathTheMessage) {
     }
 }
 
-// True when Label's text, laid out as the label wraps it, fits the label.
-bool FitsItsLabel(const QLabel& Label) {
-    const QRect room = Label.contentsRect();
-    const QRect needed = Label.fontMetrics().boundingRect(
-        room, static_cast<int>(Label.alignment()) | Qt::TextWordWrap, Label.text());
-    return room.contains(needed);
+// True when View shows its whole text: no line runs past its edge, and the lines that do not fit
+// its height can be scrolled to.
+bool ShowsWhole(const QTextEdit& View) {
+    const QWidget& room = *View.viewport();
+    const bool wide = View.document()->idealWidth() <= room.width();
+    const bool tall =
+        View.document()->size().height() <= room.height() || View.verticalScrollBar()->isVisible();
+    return wide && tall;
 }
 
-TEST(ErrorDisplay, ShowsALongMessageAndItsReasonWhole) {
-    // A deep path with long names, and a name of no break at all.
+TEST(ErrorDisplay, ShowsALongMessageAndItsReasonWholeInABoxOnTheScreen) {
+    // A deep path with long names, names of no break at all, and a term of 50,000 characters.
     std::string path;
     for (int i = 0; i < 8; ++i) path += "/folder-with-a-rather-long-name-" + std::to_string(i);
     const std::pair<std::string, std::string> messages[] = {
         {"Cannot create file " + path + "/budget.tsk", "Permission denied"},
         {"Cannot create file /" + std::string(300, 'x') + ".tsk", "Read-only file system"},
         {"Cannot open file /tmp/x.tsk", "a reason of no break " + std::string(300, 'r')},
+        {"Cannot open file /" + std::string(50000, 'z'), "File name too long"},
     };
     for (const auto& [message, reason] : messages) {
         bool checked = false;
         {
             TModalAnswers answers({[&](QWidget& Dialog) {
-                auto* label = Dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                auto* informative =
-                    Dialog.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-                ASSERT_NE(label, nullptr);
-                ASSERT_NE(informative, nullptr);
-                // The texts as they were, but for spaces of no width where a long run may break.
-                EXPECT_EQ(QString(label->text()).remove(QChar(0x200B)).toStdString(),
-                          message + ".");
-                EXPECT_EQ(QString(informative->text()).remove(QChar(0x200B)).toStdString(), reason);
-                // Each text as its label lays it out fits the label, and the box the screen.
-                EXPECT_TRUE(FitsItsLabel(*label)) << message;
-                EXPECT_TRUE(FitsItsLabel(*informative)) << reason;
+                const TBoxViews views = FindViews(Dialog);
+                ASSERT_NE(views.Text, nullptr);
+                ASSERT_NE(views.Reason, nullptr);
+                EXPECT_EQ(views.Text->toPlainText().toStdString(), message + ".");
+                EXPECT_EQ(views.Reason->toPlainText().toStdString(), reason);
+                EXPECT_TRUE(ShowsWhole(*views.Text)) << message.substr(0, 80);
+                EXPECT_TRUE(ShowsWhole(*views.Reason)) << reason.substr(0, 80);
+                // The box stays a message box's size, however long the run.
                 const QRect screen = Dialog.screen()->availableGeometry();
-                EXPECT_TRUE(screen.contains(Dialog.frameGeometry())) << message;
+                EXPECT_TRUE(screen.contains(Dialog.frameGeometry())) << message.substr(0, 80);
+                EXPECT_LE(Dialog.width(), std::max(screen.width() / 2, 700));
                 checked = true;
                 ClickButton(QMessageBox::Ok)(Dialog);
             }});
@@ -133,6 +150,37 @@ TEST(ErrorDisplay, ShowsALongMessageAndItsReasonWhole) {
         }
         EXPECT_TRUE(checked);
     }
+}
+
+TEST(ErrorDisplay, CopiesTheMessageAndTheReasonExactly) {
+    // A run long enough to be broken on screen, a no-break space and a line break.
+    const std::string message = "Cannot open file /" + std::string(2000, 'q') +
+                                "\xC2\xA0"
+                                "a\rb";
+    const QString text =
+        QStringLiteral("Cannot open file /") + QString(2000, u'q') + QStringLiteral("\u00A0a\nb.");
+    const QString reason = QStringLiteral("no break ") + QString(2000, u'n');
+    int copies = 0;
+    {
+        TModalAnswers answers({[&](QWidget& Dialog) {
+            // A selection of the whole text, made as a user makes it, copies that text.
+            const TBoxViews views = FindViews(Dialog);
+            ASSERT_NE(views.Text, nullptr);
+            ASSERT_NE(views.Reason, nullptr);
+            for (const auto& [view, shown] :
+                 {std::pair{views.Text, text}, {views.Reason, reason}}) {
+                QGuiApplication::clipboard()->clear();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+                QTest::keyClick(view->viewport(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(view->viewport(), Qt::Key_C, Qt::ControlModifier);
+                EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), shown.toStdString());
+                ++copies;
+            }
+            ClickButton(QMessageBox::Ok)(Dialog);
+        }});
+        ShowErrorBox(nullptr, message, reason.toStdString());
+    }
+    EXPECT_EQ(copies, 2);
 }
 
 TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
@@ -169,7 +217,7 @@ TEST(ErrorDisplay, CommandBoundaryShowsEveryErrorAndLetsNoneThrough) {
             EXPECT_NO_THROW(finished = RunCommand(nullptr, command));
         }
         EXPECT_FALSE(finished);
-        EXPECT_EQ(shown.Text.remove(QChar(0x200B)), text);
+        EXPECT_EQ(shown.Text, text);
         EXPECT_EQ(shown.InformativeText, informative) << text.toStdString();
         EXPECT_EQ(shown.Title, Title);
     }

@@ -1,5 +1,5 @@
 // The plot window: which lines it plots, its curves and legend, the view's controls, hovering,
-// export, and that plotting leaves the worksheet's variables alone.
+// export, and that plotting leaves the worksheet's variables and random sequence alone.
 #include "plot/plot_window.h"
 
 #include <qcustomplot.h>
@@ -17,6 +17,7 @@
 
 #include "app_fixture.h"
 #include "modal_answers.h"
+#include "quenmar/functions.h"
 
 namespace quenmar::test {
 
@@ -113,6 +114,60 @@ TEST_F(PlotWindowTest, ReadsTheVariablesComputeLeftAndChangesNone) {
     // Compute again: the lines read the same values as before the plot.
     Trigger("computeAction");
     EXPECT_EQ(Worksheet(), "k=2 : 2\nx=5 : 5\nk*x+x : 15");
+}
+
+TEST_F(PlotWindowTest, LinesThatDrawRandomNumbersArePointsAndMoveNoSequence) {
+    const QString text = "a=rnd(1000)\nrnd(x*10)\nx+random(0)\nx/2";
+    SetWorksheet(text);
+    SetRandomSeed(0);
+    Trigger("computeAction");
+    const QString firstCompute = Worksheet();
+    const QString secondCompute = [&] {
+        Trigger("computeAction");
+        return Worksheet();
+    }();
+
+    SetWorksheet(text);
+    SetRandomSeed(0);
+    Trigger("computeAction");
+    const std::uint32_t seed = RandomSeed();
+    PlotWindow& plot = PlotAt(1, 3);
+    EXPECT_EQ(RandomSeed(), seed);
+    EXPECT_EQ(LegendNames(plot), (QStringList{"rnd(x*10)", "x+random(0)", "x/2"}));
+    QCustomPlot& view = View(plot);
+    for (int i = 0; i < 3; ++i) {
+        const TCurve& curve = plot.samples().Curves.at(static_cast<std::size_t>(i));
+        const bool draws = i < 2;
+        EXPECT_EQ(curve.Scattered, draws) << i;
+        EXPECT_EQ(view.graph(i)->data()->size(), static_cast<int>(curve.Size())) << i;
+        EXPECT_EQ(view.graph(i)->lineStyle(), draws ? QCPGraph::lsNone : QCPGraph::lsLine) << i;
+        EXPECT_EQ(view.graph(i)->scatterStyle().isNone(), !draws) << i;
+        EXPECT_EQ(view.graph(i)->adaptiveSampling(), !draws) << i;
+    }
+    EXPECT_GT(plot.samples().Curves[0].Size(), 200u);
+    // A new view draws again, from a copy again.
+    plot.setVariableRange(0, 1);
+    plot.waitForSamples();
+    EXPECT_EQ(RandomSeed(), seed);
+    // Compute goes on with the draws it would have made without the plot.
+    Trigger("computeAction");
+    EXPECT_EQ(Worksheet(), secondCompute);
+    EXPECT_NE(secondCompute, firstCompute);
+}
+
+TEST_F(PlotWindowTest, SamplesAtEveryPixelColumnOfThePlotAreaAsItIsNow) {
+    SetWorksheet("x*3");
+    PlotWindow& plot = PlotAt(0);
+    QCustomPlot& view = View(plot);
+    // A straight line has a row at each column edge and no more.
+    const auto columns = [&] { return static_cast<std::size_t>(view.axisRect()->width()); };
+    EXPECT_GT(columns(), 200u);
+    EXPECT_EQ(plot.samples().Curves.at(0).Size(), columns() + 1);
+    plot.resize(plot.width() + 250, plot.height());
+    QApplication::processEvents();
+    view.replot();
+    plot.waitForSamples();
+    EXPECT_EQ(plot.samples().Curves.at(0).Size(), columns() + 1);
 }
 
 TEST_F(PlotWindowTest, RangeFieldsZoomPanAndReset) {

@@ -14,6 +14,21 @@
 namespace quenmar::test {
 namespace {
 
+// Checks the dialog is the task files' file dialog in Mode, then chooses Path in it. The Save
+// dialog adds ".tsk" to a name typed without an extension; the Open dialog reads the name as it is.
+TModalAnswers::TAnswer ChooseTaskFile(QFileDialog::AcceptMode Mode, const QString& Path) {
+    return [Mode, Path](QWidget& Dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&Dialog);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->acceptMode(), Mode);
+        EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)"}));
+        EXPECT_EQ(files->selectedNameFilter(), QStringLiteral("Task files (*.tsk)"));
+        EXPECT_EQ(files->defaultSuffix(),
+                  Mode == QFileDialog::AcceptSave ? QStringLiteral("tsk") : QString());
+        ChooseFile(Path)(Dialog);
+    };
+}
+
 class TaskFiles : public AppTest {
 protected:
     // Opens Path through the open dialog; over a filled worksheet the question is answered No.
@@ -28,6 +43,13 @@ protected:
     // Saves with the file dialog answered by Path.
     void SaveAs(const QString& Path) {
         TModalAnswers answers({ChooseFile(Path)});
+        Trigger("saveAsAction");
+    }
+
+    // Saves over the file at Path: the file dialog is answered by Path and the question whether
+    // to replace the file by Yes.
+    void SaveAsOver(const QString& Path) {
+        TModalAnswers answers({ChooseFile(Path), ClickButton(QMessageBox::Yes)});
         Trigger("saveAsAction");
     }
 
@@ -83,15 +105,7 @@ TEST_F(TaskFiles, SaveOnANewWorksheetAsksForThePathAndThenKeepsIt) {
     SetWorksheet(QStringLiteral("y=100\nz=x+y"));
     const QString path = PathOf(QStringLiteral("new.tsk"));
     {
-        TModalAnswers answers({[path](QWidget& Dialog) {
-            auto* files = qobject_cast<QFileDialog*>(&Dialog);
-            ASSERT_NE(files, nullptr);
-            EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
-            EXPECT_EQ(files->nameFilters(), QStringList({"Task files (*.tsk)"}));
-            EXPECT_EQ(files->selectedNameFilter(), QStringLiteral("Task files (*.tsk)"));
-            EXPECT_EQ(files->defaultSuffix(), QStringLiteral("tsk"));
-            ChooseFile(path)(Dialog);
-        }});
+        TModalAnswers answers({ChooseTaskFile(QFileDialog::AcceptSave, path)});
         Trigger("saveAction");
     }
     EXPECT_EQ(ReadBytes(path), "y=100\r\nz=x+y");
@@ -145,10 +159,7 @@ TEST_F(TaskFiles, SaveLeavesAFileChangedSinceItWasOpenedAndKeepsTheText) {
     // Save As to another name is the user's choice of a file, whatever stands there.
     const QString other = PathOf(QStringLiteral("b.tsk"));
     WriteBytes(other, "old");
-    {
-        TModalAnswers answers({ChooseFile(other), ClickButton(QMessageBox::Yes)});
-        Trigger("saveAsAction");
-    }
+    SaveAsOver(other);
     EXPECT_EQ(ReadBytes(other), "x=2");
     EXPECT_EQ(Caption(), other);
 }
@@ -197,10 +208,7 @@ TEST_F(TaskFiles, OverwritingAnExistingFileIsAskedFirst) {
     }
     EXPECT_EQ(ReadBytes(path), "old");
     EXPECT_EQ(Caption(), QStringLiteral("Quenmar"));
-    {
-        TModalAnswers answers({ChooseFile(path), ClickButton(QMessageBox::Yes)});
-        Trigger("saveAsAction");
-    }
+    SaveAsOver(path);
     EXPECT_EQ(ReadBytes(path), "new");
     EXPECT_EQ(Caption(), path);
 }
@@ -315,16 +323,7 @@ TEST_F(TaskFiles, OpenListsTaskFilesAndReadsTheTypedNameAsItIs) {
     // A name without an extension gets none: "budget" is not budget.tsk.
     const QString budget = PathOf(QStringLiteral("budget"));
     {
-        TModalAnswers answers({[budget](QWidget& Dialog) {
-                                   auto* files = qobject_cast<QFileDialog*>(&Dialog);
-                                   ASSERT_NE(files, nullptr);
-                                   EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptOpen);
-                                   EXPECT_EQ(files->nameFilters(),
-                                             QStringList({"Task files (*.tsk)"}));
-                                   EXPECT_EQ(files->selectedNameFilter(),
-                                             QStringLiteral("Task files (*.tsk)"));
-                                   ChooseFile(budget)(Dialog);
-                               },
+        TModalAnswers answers({ChooseTaskFile(QFileDialog::AcceptOpen, budget),
                                ExpectError(Shown(QStringLiteral("Cannot open file ") + budget),
                                            QStringLiteral("No such file or directory"))});
         Trigger("openAction");

@@ -11,9 +11,11 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 #include "support/sanitizer_build.h"
 
 using namespace quenmar;
+using test_support::Repeat;
 
 namespace {
 
@@ -25,13 +27,6 @@ constexpr std::size_t kLongLine = kMegabyte / 8;
 #else
 constexpr std::size_t kLongLine = kMegabyte;
 #endif
-
-std::string Repeat(std::string_view Piece, std::size_t Count) {
-    std::string text;
-    text.reserve(Piece.size() * Count);
-    for (std::size_t i = 0; i < Count; ++i) text += Piece;
-    return text;
-}
 
 // Operands joined by Operator.
 std::string Chain(const std::string& First, std::string_view Operator, const std::string& Rest,

@@ -162,14 +162,16 @@ std::vector<TOutcome> BulkRead(const std::string& Formula, const std::vector<dou
 
 void ExpectSameRows(const std::string& Formula, const std::vector<double>& X,
                     const std::vector<double>& Y, const std::vector<unsigned>& ThreadCounts) {
-    for (const TMachineCodeUse use : {TMachineCodeUse::Off, TMachineCodeUse::Immediate}) {
+    // Tiered: the rows before the code comes are interpreted, the rest run in the code's row loop.
+    for (const TMachineCodeUse use :
+         {TMachineCodeUse::Off, TMachineCodeUse::Tiered, TMachineCodeUse::Immediate}) {
         const std::vector<TOutcome> single = SingleReads(Formula, X, Y, use);
         for (const unsigned threads : ThreadCounts) {
             const std::vector<TOutcome> bulk = BulkRead(Formula, X, Y, use, threads);
             for (std::size_t row = 0; row < X.size(); ++row) {
                 ASSERT_EQ(bulk[row], single[row])
                     << Formula << " row " << row << " x=" << X[row] << " y=" << Y[row]
-                    << " machine code " << (use == TMachineCodeUse::Off ? "off" : "on")
+                    << " machine code " << static_cast<int>(use)
                     << ", threads " << threads;
             }
         }
@@ -249,6 +251,23 @@ TEST(BulkRead, ReadsTheOtherVariablesAsTheyStandAndRestoresTheInputs) {
     TParser empty;
     empty.ReadRows({{"x", x.data()}}, 3, results.data(), faults, 2);
     EXPECT_EQ(results, (std::vector<double>{0, 0, 0}));
+}
+
+// A variable the list reaches only through a parser's own function is still set for every row:
+// the engine cannot see what the function reads.
+TEST(BulkRead, SetsInputsThatOnlyAParsersFunctionReads) {
+    for (const TMachineCodeUse use : {TMachineCodeUse::Off, TMachineCodeUse::Immediate}) {
+        TParser parser;
+        parser.SetMachineCode(use);
+        parser.AddFunction1("PLUSY", [&parser](long double v) { return v + parser.Y(); });
+        parser.SetExpression("PLUSY(x)*2");
+        const std::vector<double> x = {1, 2, 3}, y = {10, 20, 30};
+        std::vector<double> results(3);
+        std::vector<TRowFault> faults;
+        parser.ReadRows({{"x", x.data()}, {"y", y.data()}}, 3, results.data(), faults);
+        EXPECT_EQ(results, (std::vector<double>{22, 44, 66}));
+        EXPECT_TRUE(faults.empty());
+    }
 }
 
 TEST(BulkRead, KeepsFaultsOfEveryClassWithTheirRows) {

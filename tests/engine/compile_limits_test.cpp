@@ -7,15 +7,14 @@
 #include <string>
 
 #include "quenmar/parser.h"
-#include "support/built_texts.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
-using test_support::FaultOf;
 using test_support::BalancedSum;
 using test_support::Chain;
+using test_support::FaultOf;
 using test_support::Nested;
-using test_support::Repeat;
 
 namespace {
 
@@ -61,8 +60,7 @@ TEST(CompileLimits, RaisedOrLoweredApplyExactlyWithTheSameMessages) {
         {raised, Chain("MOD", 1000), "0.000000", Chain("DIV", 1001), kNestings},
         {raised, Nested("SIN(", "0", ")", 1000), "0.000000", Nested("COS(", "0", ")", 1001),
          kNestings},
-        {raised, Nested("-(", "1", ")", 1000), "1.000000", Nested("-(", "1", ")", 1001),
-         kNestings},
+        {raised, Nested("-(", "1", ")", 1000), "1.000000", Nested("-(", "1", ")", 1001), kNestings},
         {raised, Nested("MAX(1,", "2", ")", 1000), "2.000000", Nested("MIN(1,", "2", ")", 1001),
          kNestings},
         {raised, Nested("1^(", "1", ")", 1000), "1.000000", Nested("1^(", "1", ")", 1001),

@@ -13,13 +13,13 @@
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
 #include "recogniser_fixture.h"
-#include "support/built_texts.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
-using test_support::KindName;
 using test_support::BalancedSum;
 using test_support::Chain;
+using test_support::KindName;
 using test_support::Nested;
 using test_support::Repeat;
 

@@ -2,11 +2,13 @@
 // piece its message names, in the text as it was given.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "quenmar/parser.h"
-#include "support/built_texts.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 namespace quenmar {
 namespace {
@@ -28,14 +30,19 @@ struct TRaised {
     std::string Message;
 };
 
-TRaised CompileError(const std::string& Text) {
-    TParser parser;
+// What Action raises, or the class "none" when it raises nothing.
+TRaised Raised(const std::function<void()>& Action) {
     try {
-        parser.SetExpression(Text);
+        Action();
     } catch (const Exception& error) {
         return {ClassName(error), error.Position, error.Message};
     }
     return {"none", std::nullopt, ""};
+}
+
+TRaised CompileError(const std::string& Text) {
+    TParser parser;
+    return Raised([&] { parser.SetExpression(Text); });
 }
 
 TEST(ErrorPositions, EveryCompileErrorClassNamesItsPiece) {
@@ -117,12 +124,9 @@ TEST(ErrorPositions, TheErrorHandlerSeesThePosition) {
 TEST(ErrorPositions, ABadNameLiesInTheNameGiven) {
     TParser parser;
     for (const std::string name : {"2x", "", "a b", "\xE9"}) {
-        try {
-            parser.AssignVariable(name, 1);
-            ADD_FAILURE() << name;
-        } catch (const EBadName& error) {
-            EXPECT_EQ(error.Position, (TTextPiece{0, name.size()})) << name;
-        }
+        const TRaised raised = Raised([&] { parser.AssignVariable(name, 1); });
+        EXPECT_EQ(raised.Class, "EBadName") << name;
+        EXPECT_EQ(raised.Position, (TTextPiece{0, name.size()})) << name;
     }
 }
 
@@ -130,12 +134,9 @@ TEST(ErrorPositions, FaultsWhileEvaluatingCarryNone) {
     TParser parser;
     for (const std::string text : {"1/0", "LN(-1)", "1DIV0", "1E300*1E300"}) {
         parser.SetExpression(text);
-        try {
-            parser.Value();
-            ADD_FAILURE() << text;
-        } catch (const Exception& error) {
-            EXPECT_FALSE(error.Position.has_value()) << text;
-        }
+        const TRaised raised = Raised([&] { parser.Value(); });
+        EXPECT_NE(raised.Class, "none") << text;
+        EXPECT_FALSE(raised.Position.has_value()) << text;
     }
 }
 

@@ -9,13 +9,12 @@
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/parser.h"
-#include "support/built_texts.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
+using test_support::Repeat;
 
 namespace {
-
-using test_support::Repeat;
 
 // Restores the process-wide decimal separator when a test ends.
 class TSeparatorGuard {

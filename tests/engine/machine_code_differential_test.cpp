@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <random>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "machine_code/machine_code.h"
+#include "machine_code/machine_code_constants.h"
 #include "quenmar/exceptions.h"
 #include "quenmar/functions.h"
 #include "quenmar/parser.h"
@@ -49,6 +51,17 @@ public:
         return RunsMachineCode(BlockOf(*FStepBlock));
     }
     bool HasMachineCode() const { return RunsMachineCode(BlockOf(*FStepBlock)); }
+    // Whether the code's row loop reads four rows at once.
+    bool ReadsFourRows() const {
+        const TStepBlock& block = BlockOf(*FStepBlock);
+        return block.Code && block.Code->FourRows;
+    }
+    // How many steps the code generator folds into constants.
+    std::size_t FoldedSteps() const {
+        std::vector<detail::codegen::TFoldedStep> folded;
+        (void)detail::codegen::FoldConstantSteps(BlockOf(*FStepBlock), folded);
+        return folded.size();
+    }
 };
 
 // The value's bits or the fault's class and message, and every result cell after the reading.
@@ -677,6 +690,142 @@ TEST(MachineCode, TakesProductsByShortLiteralsAsTheRoutineDoes) {
     // The search must have found the double roundings that a literal of 12 bits allows.
     EXPECT_GT(differing, 0);
     std::printf("%ld readings of products by short literals compared\n", readings);
+}
+
+// Steps that read only literals (and such steps' results) are computed when the code is generated;
+// every read still writes their cells, and a constant step that faults is left to fault at each
+// read from its own step, with the cells before it written. Each shape is read three ways, over
+// the specials and random operands, and the number of folded steps is the one its text shows.
+TEST(MachineCode, FoldsConstantStepsWithTheRoutinesBitsAndFaults) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    struct TShape {
+        const char* text;
+        std::size_t folded;
+        bool faults;  // at every read, from a constant step left unfolded
+    };
+    static const TShape shapes[] = {
+        {"SIN(90*2*PI/360)*x", 4, false},
+        {"x*1", 0, false},
+        {"COS(0)*x+SIN(0)*y", 2, false},  // a folded short factor, and a folded zero
+        {"(1+2)*(3+4)", 3, false},        // nothing left but the stores
+        {"x-(0.1+0.2)-0.1*3-y-t", 2, false},  // folded leaves of a tree of sums
+        {"((1+2)*3-4)/5+x*(((1+2)*3-4)/5)", 8, false},
+        {"x^(1+1)+SQRT(2)*y", 2, false},
+        {"MAX(1E300*10,x)-(7MOD3)*x+(7DIV2)", 3, false},
+        {"-(2.5*4)+x/(0.5+0.25)", 3, false},
+        {"RND(3)+x*(1+1)", 1, false},  // a random draw is never folded
+        {"EXP(1000)*0+x", 0, true},    // overflow
+        {"x+1/0", 0, true},            // division by zero
+        {"y*2+x*LN(0-1)", 1, true},    // 0-1 folds; LN(-1) faults after y*2 was written
+        {"(5DIV0)+x", 0, true},        // the integer faults
+        {"(4294967296DIV1)+x", 0, true}};
+    std::mt19937_64 random(0xF01Du);
+    long readings = 0, mismatches = 0;
+    for (const TShape& shape : shapes) {
+        TThreeWays ways;
+        ASSERT_TRUE(ways.Prepare(shape.text)) << shape.text;
+        EXPECT_EQ(ways.machine.FoldedSteps(), shape.folded) << shape.text;
+        int faults = 0;
+        for (int values = 0; values < 200; ++values) {
+            ways.Set(OperandValue(random), OperandValue(random), OperandValue(random));
+            faults += !ways.Compare(shape.text, readings, mismatches).fault.empty();
+        }
+        if (shape.faults) {
+            EXPECT_EQ(faults, 200) << shape.text;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    std::printf("%ld readings of folded shapes compared\n", readings);
+}
+
+// Random lists of the steps the row loop reads four rows at once (sums, products, quotients,
+// roots, negation, ABS, MAX, MIN, literals folded or not), read in bulk over columns of the
+// specials, random bits and the double-rounding cases of every test: every row's bits or fault
+// must be what a single interpreted read of that row gives, whether its four rows passed together
+// or went one at a time.
+TEST(MachineCode, ReadsFourRowsAtOnceAsSingleReadsDo) {
+    if (!detail::MachineCodeSupported()) GTEST_SKIP() << "no machine code in this build";
+    std::mt19937_64 random(0x4A0Bu);
+    const auto pick = [&](std::size_t Count) { return static_cast<std::size_t>(random() % Count); };
+    std::function<std::string(int)> tree = [&](int Depth) -> std::string {
+        static const char* const leaves[] = {"x", "y", "t", "x", "y", "1.5", "0.1", "PI", "(2+1)"};
+        if (Depth == 0 || pick(5) == 0) return leaves[pick(std::size(leaves))];
+        static const char* const operators[] = {"+", "-", "*", "/", "+", "-"};
+        switch (pick(6)) {
+            case 0:
+                return std::string(pick(2) ? "SQRT(" : "ABS(") + tree(Depth - 1) + ")";
+            case 1:
+                return std::string(pick(2) ? "MAX(" : "MIN(") + tree(Depth - 1) + "," +
+                       tree(Depth - 1) + ")";
+            case 2:
+                return "(-(" + tree(Depth - 1) + "))";
+            case 3:
+                return "(" + tree(Depth - 1) + ")^2";
+            default:
+                return "(" + tree(Depth - 1) + ")" + operators[pick(std::size(operators))] + "(" +
+                       tree(Depth - 1) + ")";
+        }
+    };
+    // Columns: the double-rounding cases of each test as x and y, then operands of every kind.
+    std::vector<double> x, y, t;
+    for (const char operation : {'+', '*', 's', '/', 'r'})
+        for (const auto& [a, b] : DoubleRoundingCases(operation)) {
+            x.push_back(a), y.push_back(b), t.push_back(1);
+            x.push_back(b), y.push_back(-a), t.push_back(a);
+        }
+    while (x.size() < 1500) {
+        x.push_back(OperandValue(random));
+        y.push_back(OperandValue(random));
+        t.push_back(OperandValue(random));
+    }
+    std::vector<std::string> shapes = {"x+y", "x-y-t-x-y-t", "(x-y)/(x+y)*t", "SQRT(x^2+y^2)",
+                                       "MAX(x,y)-MIN(x,t)", "-x*y-ABS(t-x)", "x*1.5+y*0.1"};
+    for (int i = 0; i < 120; ++i) shapes.push_back(tree(1 + static_cast<int>(pick(4))));
+    long rows = 0, faults = 0, mismatches = 0;
+    for (const std::string& text : shapes) {
+        TMachineParser bulk(TMachineCodeUse::Immediate), single(TMachineCodeUse::Off);
+        bulk.SetExpression(text);
+        single.SetExpression(text);
+        try {
+            (void)bulk.Value();  // the code, now
+        } catch (const Exception&) {
+        }
+        if (!bulk.HasMachineCode()) continue;  // a lone literal or variable
+        EXPECT_TRUE(bulk.ReadsFourRows()) << text;
+        std::vector<double> results(x.size());
+        std::vector<TRowFault> rowFaults;
+        bulk.ReadRows({{"x", x.data()}, {"y", y.data()}, {"t", t.data()}}, x.size(),
+                      results.data(), rowFaults);
+        std::size_t nextFault = 0;
+        for (std::size_t row = 0; row < x.size(); ++row, ++rows) {
+            SetOperands({&single}, x[row], y[row], t[row]);
+            std::string expected, actual;
+            std::uint64_t expectedBits = 0;
+            try {
+                expectedBits = std::bit_cast<std::uint64_t>(static_cast<double>(single.Value()));
+            } catch (const Exception& error) {
+                expected = std::string(typeid(error).name()) + ": " + error.Message;
+            }
+            if (nextFault < rowFaults.size() && rowFaults[nextFault].Row == row) {
+                try {
+                    std::rethrow_exception(rowFaults[nextFault++].Error);
+                } catch (const Exception& error) {
+                    actual = std::string(typeid(error).name()) + ": " + error.Message;
+                }
+            }
+            faults += !expected.empty();
+            const bool same = expected == actual &&
+                              (!expected.empty() ||
+                               std::bit_cast<std::uint64_t>(results[row]) == expectedBits);
+            if (!same && ++mismatches <= 8)
+                ADD_FAILURE() << text << " row " << row << ": " << actual << " "
+                              << results[row] << " instead of " << expected << " "
+                              << std::bit_cast<double>(expectedBits);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(faults, rows / 50);
+    std::printf("%ld rows read four at a time compared, %ld faulted\n", rows, faults);
 }
 
 // A list is interpreted until it has been read often enough; the switch and a refusal of

@@ -1,12 +1,14 @@
-// Sampling a formula for the plot: the rows, gaps at faults, refinement, ranges, and that the
-// worksheet's variables and random sequence stay as they were.
+// Sampling a formula for the plot: the rows, gaps at faults, refinement, ranges, lines that draw
+// random numbers, and that the worksheet's variables and random sequence stay as they were.
 #include "quenmar/worksheet/plot_sampler.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quenmar/functions.h"
@@ -22,10 +24,10 @@ TSampling Over(double From, double To, int Columns = 800, int Rows = 600) {
 }
 
 // Samples one formula over X with the given view.
-TPlotSamples SampleOne(const std::string& Formula, TSampling Sampling,
-                       const TVariableValues& Variables = {}, const std::string& Variable = "X") {
+TPlotSamples SampleOne(const std::string& Formula, TSampling Sampling, const TPlotStart& Start = {},
+                       const std::string& Variable = "X") {
     std::vector<TLineSampler> lines;
-    lines.emplace_back(Formula, Variables, Variable);
+    lines.emplace_back(Formula, Start, Variable);
     auto samples = SampleLines(lines, Sampling);
     EXPECT_TRUE(samples.has_value());
     return std::move(*samples);
@@ -172,34 +174,125 @@ TEST(PlotSampler, ReadsTheOtherVariablesFromACopyAndLeavesTheParserAlone) {
     TParser worksheet;
     std::vector<std::string> lines = {"k=3", "x=5", "r=x*k"};
     ComputeWorksheet(lines, worksheet, '.');
-    const TVariableValues copy = CopyVariables(worksheet);
+    const TPlotStart start = PlotStartOf(worksheet);
 
     // Over X the line reads K as the worksheet left it; over K it reads X.
-    const TCurve overX = SampleOne("k*x+r", Over(0, 2, 2), copy).Curves.at(0);
+    const TCurve overX = SampleOne("k*x+r", Over(0, 2, 2), start).Curves.at(0);
     EXPECT_EQ(overX.Y, (std::vector<double>{15, 18, 21}));
-    const TCurve overK = SampleOne("k*x", Over(0, 2, 2), copy, "K").Curves.at(0);
+    const TCurve overK = SampleOne("k*x", Over(0, 2, 2), start, "K").Curves.at(0);
     EXPECT_EQ(overK.Y, (std::vector<double>{0, 5, 10}));
 
     EXPECT_EQ(worksheet.X(), 5);
-    EXPECT_EQ(CopyVariables(worksheet), copy);
+    EXPECT_EQ(PlotStartOf(worksheet).Variables, start.Variables);
     const TVariableValues expected = {{"A", 0}, {"B", 0}, {"C", 0}, {"D", 0}, {"E", 0},
                                       {"K", 3}, {"R", 15}, {"T", 0}, {"X", 5}, {"Y", 0}};
-    EXPECT_EQ(copy, expected);
+    EXPECT_EQ(start.Variables, expected);
 }
 
-TEST(PlotSampler, LeavesTheRandomSequenceAlone) {
+// The values single reads of Formula at every X give (NaN where a read faults), drawing from the
+// process's sequence started at Seed; the sequence is put back as it was.
+std::vector<double> SingleReads(const std::string& Formula, const std::vector<double>& X,
+                                std::uint32_t Seed) {
+    const std::uint32_t before = RandomSeed();
+    SetRandomSeed(Seed);
+    TParser parser;
+    parser.SetExpression(Formula);
+    std::vector<double> values;
+    for (const double x : X) {
+        parser.SetX(x);
+        try {
+            values.push_back(static_cast<double>(parser.Value()));
+        } catch (const Exception&) {
+            values.push_back(std::nan(""));
+        }
+    }
+    SetRandomSeed(before);
+    return values;
+}
+
+TEST(PlotSampler, ALineThatDrawsRandomNumbersIsAScatterOfDrawsFromTheStartsSeed) {
+    for (const char* formula : {"rnd(x*10)", "x+random(0)", "sqrt(random(0)-0.5)*x"}) {
+        const TPlotStart start{.Variables = {}, .RandomSeed = 12345};
+        const TPlotSamples samples = SampleOne(formula, Over(-10, 10, 200, 150), start);
+        const TCurve& curve = samples.Curves.at(0);
+        EXPECT_TRUE(curve.Scattered) << formula;
+        EXPECT_EQ(curve.Error, "") << formula;
+        // The column edges alone: no rows chasing the noise, no breaks between draws.
+        ASSERT_EQ(curve.Size(), 201u) << formula;
+        EXPECT_EQ(std::count(curve.Kind.begin(), curve.Kind.end(), TRowKind::Break), 0);
+        // Row by row the draws Compute would make if its sequence stood at the start's seed.
+        const std::vector<double> expected = SingleReads(formula, curve.X, start.RandomSeed);
+        for (std::size_t i = 0; i < curve.Size(); ++i) {
+            if (std::isnan(expected[i])) {
+                EXPECT_EQ(curve.Kind[i], TRowKind::Fault) << formula << " at " << curve.X[i];
+            } else {
+                EXPECT_EQ(curve.Y[i], expected[i]) << formula << " at " << curve.X[i];
+            }
+        }
+        // Draws, not one value repeated: the values off the line through X spread.
+        std::set<double> spread;
+        for (std::size_t i = 0; i < curve.Size(); ++i)
+            if (curve.Kind[i] == TRowKind::Value) spread.insert(curve.Y[i] - curve.X[i]);
+        EXPECT_GT(spread.size(), 50u) << formula;
+    }
+    // A line that draws nothing is a line, as before.
+    EXPECT_FALSE(SampleOne("x*x", Over(-1, 1, 10, 10)).Curves.at(0).Scattered);
+}
+
+TEST(PlotSampler, ALinesReadsGoOnWithItsOwnCopyOfTheSequence) {
+    TLineSampler line("random(0)", TPlotStart{.Variables = {}, .RandomSeed = 99}, "X");
+    const std::vector<double> x(5, 0.0);
+    TCurve first, second;
+    line.Read(x, first);
+    line.Read(x, second);
+    const std::vector<double> ten = SingleReads("random(0)", std::vector<double>(10, 0.0), 99);
+    EXPECT_EQ(first.Y, std::vector<double>(ten.begin(), ten.begin() + 5));
+    EXPECT_EQ(second.Y, std::vector<double>(ten.begin() + 5, ten.end()));
+    EXPECT_EQ(line.RandomSeed(), static_cast<std::uint32_t>(ten.back() * 4294967296.0));
+}
+
+TEST(PlotSampler, PlottingRandomLinesLeavesTheNextComputeAsItWouldBe) {
+    const std::vector<std::string> worksheet = {"a=rnd(1000)", "b=random(0)+a", "rnd(a)"};
+    const auto compute = [&](TParser& Parser) {
+        std::vector<std::string> lines = worksheet;
+        ComputeWorksheet(lines, Parser, '.');
+        return lines;
+    };
+    const std::vector<std::string> formulas = {"rnd(x*10)", "x+random(0)", "x*a"};
+    // Wide enough that a read split among threads would hand rows to threads of their own.
+    const TSampling wide = Over(-10, 10, 20000, 600);
+    const std::uint32_t original = RandomSeed();
+
+    SetRandomSeed(4242);
+    TParser unplotted;
+    const std::vector<std::string> firstRun = compute(unplotted);
+    const std::vector<std::string> secondRun = compute(unplotted);
+    const std::uint32_t afterBoth = RandomSeed();
+
+    SetRandomSeed(4242);
+    TParser plotted;
+    EXPECT_EQ(compute(plotted), firstRun);
     const std::uint32_t seed = RandomSeed();
-    std::vector<TLineSampler> lines;
-    lines.emplace_back("random(1)+x", TVariableValues{}, "X");
-    lines.emplace_back("rnd(10)*x", TVariableValues{}, "X");
-    EXPECT_TRUE(lines[0].DrawsRandomNumbers());
-    EXPECT_TRUE(lines[1].DrawsRandomNumbers());
-    ASSERT_TRUE(SampleLines(lines, Over(-10, 10)).has_value());
+    const TPlotStart start = PlotStartOf(plotted);
+    EXPECT_EQ(start.RandomSeed, seed);
+    // Sampled here and, as the plot window does, on a worker thread.
+    std::optional<TPlotSamples> here = SampleFormulas(formulas, start, "X", wide);
+    std::optional<TPlotSamples> worker;
+    std::thread([&] { worker = SampleFormulas(formulas, start, "X", wide); }).join();
+    ASSERT_TRUE(here && worker);
     EXPECT_EQ(RandomSeed(), seed);
+    for (std::size_t i = 0; i < formulas.size(); ++i) {
+        EXPECT_EQ(here->Curves[i].Size(), 20001u) << formulas[i];
+        EXPECT_EQ(here->Curves[i].Y, worker->Curves[i].Y) << formulas[i];
+    }
+    EXPECT_EQ(compute(plotted), secondRun);
+    EXPECT_EQ(RandomSeed(), afterBoth);
+    SetRandomSeed(original);
 }
 
 TEST(PlotSampler, NamesTheVariablesAFormulaReads) {
-    const TLineSampler line("a*x+b^2+a+sin(PI*c)", {{"A", 1}, {"B", 2}, {"C", 3}}, "X");
+    const TLineSampler line("a*x+b^2+a+sin(PI*c)",
+                            TPlotStart{.Variables = {{"A", 1}, {"B", 2}, {"C", 3}}}, "X");
     EXPECT_EQ(line.NamesRead(), (std::vector<std::string>{"A", "B", "C", "X"}));
     EXPECT_FALSE(line.DrawsRandomNumbers());
     EXPECT_TRUE(TLineSampler("2+3", {}, "X").NamesRead().empty());
@@ -212,12 +305,12 @@ TEST(PlotSampler, RaisesTheCompileErrorOfABadFormula) {
 
 TEST(PlotSampler, StopsWhenAbandoned) {
     std::vector<TLineSampler> lines;
-    lines.emplace_back("x", TVariableValues{}, "X");
+    lines.emplace_back("x", TPlotStart{}, "X");
     const std::atomic<bool> abandon{true};
     EXPECT_FALSE(SampleLines(lines, {}, &abandon).has_value());
 }
 
-TEST(PlotSampler, AFormulaThatCannotBeReadGetsAnEmptyCurveSayingWhy) {
+TEST(PlotSampler, AFormulaThatDoesNotCompileGetsAnEmptyCurveSayingWhy) {
     const auto samples =
         SampleFormulas({"x*2", "1+", "random(x)", "sin(x)"}, {}, "X", Over(0, 1, 10));
     ASSERT_TRUE(samples.has_value());
@@ -226,12 +319,12 @@ TEST(PlotSampler, AFormulaThatCannotBeReadGetsAnEmptyCurveSayingWhy) {
     EXPECT_EQ(samples->Curves[0].Error, "");
     EXPECT_EQ(samples->Curves[1].Size(), 0u);
     EXPECT_EQ(samples->Curves[1].Error, "Error parsing expression:\r1+");
-    EXPECT_EQ(samples->Curves[2].Size(), 0u);
-    EXPECT_EQ(samples->Curves[2].Error, "Not plotted: the line draws random numbers");
+    EXPECT_EQ(samples->Curves[2].Size(), 11u);
+    EXPECT_EQ(samples->Curves[2].Error, "");
     TParser single;
     single.SetX(1);
     single.SetExpression("sin(x)");
     EXPECT_EQ(samples->Curves[3].Y.back(), static_cast<double>(single.Value()));
-    EXPECT_EQ(NamesReadBy({"a*x", "1+", "b+a", "y"}, {{"A", 1}, {"B", 2}}),
+    EXPECT_EQ(NamesReadBy({"a*x", "1+", "b+a", "y"}, {.Variables = {{"A", 1}, {"B", 2}}}),
               (std::vector<std::string>{"A", "B", "X", "Y"}));
 }

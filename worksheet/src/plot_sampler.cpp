@@ -6,23 +6,23 @@
 #include <numeric>
 
 #include "quenmar/exceptions.h"
+#include "quenmar/functions.h"
 
 namespace quenmar {
 
-namespace {
-const char* const kDrawsRandomNumbers = "Not plotted: the line draws random numbers";
-}  // namespace
+TPlotStart PlotStartOf(const TCustomParser& Parser) {
+    return {Parser.VariableValues(), quenmar::RandomSeed()};
+}
 
-TVariableValues CopyVariables(const TCustomParser& Parser) { return Parser.VariableValues(); }
-
-TLineSampler::TLineSampler(const std::string& Expression, const TVariableValues& Variables,
+TLineSampler::TLineSampler(const std::string& Expression, const TPlotStart& Start,
                            const std::string& Variable)
     : FParser(std::make_unique<TParser>()) {
-    for (const auto& [name, value] : Variables) FParser->AssignVariable(name, value);
+    for (const auto& [name, value] : Start.Variables) FParser->AssignVariable(name, value);
     // Its value plays no part: every read sets it.
     FParser->AssignVariable(Variable, 0);
     FParser->SetExpression(Expression);
     FDrawsRandomNumbers = FParser->DrawsRandomNumbers();
+    FRandomSeed = Start.RandomSeed;
     FVariable = Variable;
 }
 
@@ -59,7 +59,14 @@ void TLineSampler::Read(std::span<const double> X, TCurve& Curve) {
     Curve.Kind.resize(first + X.size(), TRowKind::Value);
     Curve.FaultIndex.resize(first + X.size(), 0);
     FFaults.clear();
-    FParser->ReadRows({{FVariable, X.data()}}, X.size(), Curve.Y.data() + first, FFaults);
+    {
+        // The copy of the sequence lives on this thread only, so the rows are read here, on one
+        // thread: another thread would draw from the process's sequence.
+        TPrivateRandomSequence random(FRandomSeed);
+        FParser->ReadRows({{FVariable, X.data()}}, X.size(), Curve.Y.data() + first, FFaults,
+                          /*Threads=*/1);
+        FRandomSeed = random.Seed();
+    }
     for (const TRowFault& fault : FFaults) {
         Curve.Kind[first + fault.Row] = TRowKind::Fault;
         Curve.FaultIndex[first + fault.Row] = MessageIndex(Curve, fault.Message);
@@ -228,14 +235,13 @@ std::optional<TPlotSamples> SampleLines(std::vector<TLineSampler>& Lines, const 
     samples.Curves.resize(Lines.size());
     for (std::size_t i = 0; i < Lines.size(); ++i) {
         if (Abandoned(Abandon)) return std::nullopt;
-        // The process has one random sequence, which the worksheet's Compute draws from.
-        if (Lines[i].DrawsRandomNumbers())
-            samples.Curves[i].Error = kDrawsRandomNumbers;
-        else
-            Lines[i].Read(grid, samples.Curves[i]);
+        Lines[i].Read(grid, samples.Curves[i]);
+        samples.Curves[i].Scattered = Lines[i].DrawsRandomNumbers();
     }
     samples.Values = Sampling.Values ? *Sampling.Values : AutomaticValueRange(samples.Curves);
     for (std::size_t i = 0; i < Lines.size(); ++i) {
+        // Halving an interval of draws finds only more noise: the budget would go on chasing it.
+        if (samples.Curves[i].Scattered) continue;
         if (!Refine(Lines[i], samples.Curves[i], Sampling, samples.Values, Abandon))
             return std::nullopt;
     }
@@ -243,15 +249,15 @@ std::optional<TPlotSamples> SampleLines(std::vector<TLineSampler>& Lines, const 
 }
 
 std::optional<TPlotSamples> SampleFormulas(const std::vector<std::string>& Formulas,
-                                           const TVariableValues& Variables,
-                                           const std::string& Variable, const TSampling& Sampling,
+                                           const TPlotStart& Start, const std::string& Variable,
+                                           const TSampling& Sampling,
                                            const std::atomic<bool>* Abandon) {
     std::vector<TLineSampler> lines;
     std::vector<std::string> errors(Formulas.size());
     std::vector<std::size_t> lineOf(Formulas.size(), Formulas.size());
     for (std::size_t i = 0; i < Formulas.size(); ++i) {
         try {
-            lines.emplace_back(Formulas[i], Variables, Variable);
+            lines.emplace_back(Formulas[i], Start, Variable);
             lineOf[i] = lines.size() - 1;
         } catch (const Exception& error) {
             errors[i] = error.Message;
@@ -272,11 +278,11 @@ std::optional<TPlotSamples> SampleFormulas(const std::vector<std::string>& Formu
 }
 
 std::vector<std::string> NamesReadBy(const std::vector<std::string>& Formulas,
-                                     const TVariableValues& Variables) {
+                                     const TPlotStart& Start) {
     std::vector<std::string> names;
     for (const std::string& formula : Formulas) {
         try {
-            for (std::string& name : TLineSampler(formula, Variables, "X").NamesRead())
+            for (std::string& name : TLineSampler(formula, Start, "X").NamesRead())
                 names.push_back(std::move(name));
         } catch (const Exception&) {
             // A formula that does not compile reads nothing.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "quenmar/block_read.h"
 #include "steps/step_list.h"
@@ -19,13 +20,44 @@ struct TEvaluationStepsDelete {
 namespace detail {
 // The entry that resumes a block's machine code at a given step.
 using TMachineEntry = TMachineResult (*)(std::uint64_t Start);
+
+// One input of a bulk read as the code's row loop takes it: the variable's cell and its column.
+struct TRowColumn {
+    const double* Values;
+    double* Cell;
+};
+// What the row loop reads and leaves: the inputs, the results' column, and the rows Row to
+// Last; the loop leaves Row at the row it stopped at.
+struct TRowsFrame {
+    const TRowColumn* Inputs;
+    std::uint64_t InputCount;
+    double* Results;
+    std::uint64_t Row, Last;
+    // For code that reads four rows at once (TMachineCode::FourRows): room for
+    // four values of each of those variables and each step, the variables' columns in that order
+    // (nullptr for a variable that is no input, whose four values the caller sets once), and the
+    // row below which rows go one at a time again, after four rows that needed the careful path.
+    double* Lanes = nullptr;
+    const double* const* VariableColumns = nullptr;
+    std::uint64_t OneAtATimeUntil = 0;
+};
+// The row loop: for each row, sets the inputs' cells, runs the code from the first step and
+// stores the value. Returns the step count when every row is done, or, for a row that needs a
+// step's own routine, the index of that step (ContinueMachineCode goes on from there).
+using TMachineRows = TMachineResult (*)(TRowsFrame* Frame);
 }  // namespace detail
 
 // The code of one block, freed with the block: Start runs it from the first step (the start of
-// its memory), Resume from a given step.
+// its memory), Resume from a given step, Rows for rows of inputs.
 struct TMachineCode {
     detail::TMachineStart Start = nullptr;
     detail::TMachineEntry Resume = nullptr;
+    detail::TMachineRows Rows = nullptr;
+    // The variables the row loop's four-row path reads, in the order of its lanes; empty when the
+    // code reads one row at a time only.
+    std::vector<double*> FourRowVariables;
+    // Whether the row loop has the four-row path.
+    bool FourRows = false;
 };
 struct TMachineCodeDelete {
     void operator()(TMachineCode* Code) const noexcept;

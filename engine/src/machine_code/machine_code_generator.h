@@ -19,6 +19,7 @@
 #include "functions/functions_routines.h"
 #include "functions/user_functions.h"
 #include "machine_code/machine_code.h"
+#include "machine_code/machine_code_constants.h"
 
 namespace quenmar::detail::codegen {
 
@@ -126,14 +127,27 @@ struct TLibraryCall;
 class TGenerator {
 public:
     TGenerator(x86::Assembler& Assembler, const TStepBlock& Block, TMachineCodeOptions Options)
-        : FAsm(Assembler), FBlock(Block), FOptions(Options) {}
+        : FAsm(Assembler),
+          FBlock(Block),
+          FSteps(FoldConstantSteps(Block, FFolded)),
+          FOptions(Options) {}
 
     // Emits the code; returns the label of the entry that resumes at the step in rdi.
     Label Generate();
+    // The entry of the row loop (TMachineRows), once Generate has emitted it.
+    Label RowsEntry() const { return FRowsEntry; }
+    // Whether the row loop reads four rows at once, and the variables whose lanes it reads.
+    bool FourRows() const { return FFourRows; }
+    std::vector<double*> FourRowVariables() const { return FFourRowVariables; }
 
 private:
     x86::Assembler& FAsm;
     const TStepBlock& FBlock;
+    // The folded steps, and where the code holds each one's value (read in place of its cell).
+    std::vector<TFoldedStep> FFolded;
+    std::vector<Label> FFoldedValues;
+    // The steps the code performs, the constant ones folded: read in place of FBlock.Steps.
+    const std::vector<TCalcStep> FSteps;
     TMachineCodeOptions FOptions;
     // BEXTR (BMI1) is there: edi then holds the exponent field's place for it.
     const bool FBitFields = __builtin_cpu_supports("bmi") != 0;
@@ -141,7 +155,7 @@ private:
     // The variables usually live far from the steps' result cells (in the parser, while the
     // results are in the block): rsi addresses them, so that neither needs a 64-bit address.
     const double* FSecondBase = nullptr;
-    Label FConstants, FTable;
+    Label FConstants, FTable, FStart, FRowsEntry;
     // The block's own cells that some step writes, by index from FBlock.Cells.
     std::vector<bool> FWrittenCells;
     std::vector<Label> FBodies, FResumes, FFallbacks;
@@ -201,6 +215,19 @@ private:
         x86::Xmm Error, Threshold;
     };
 
+    // The row loop around the first entry, and its path for four rows at once in the lanes of
+    // AVX2 registers (machine_code_rows.cpp).
+    void EmitRowLoop();
+    bool CanReadFourRows();
+    void EmitFourRows(const Label& Careful);
+    void FourRowOperand(std::size_t Index, const double* Cell, const x86::Ymm& Target);
+    void FourRowSumTest(bool Subtract);
+    void FourRowErrorBelow(const x86::Ymm& Error, const x86::Ymm& Threshold);
+    x86::Ymm Broadcast(TConstant Which);
+    bool FFourRows = false;
+    std::vector<double*> FFourRowVariables;
+    Label FFourRowConstants;
+
     // The block's cells, its bases and the hand-back to the routines (machine_code_x86.cpp).
     bool Batched(std::size_t Index) const;
     bool ConstantCell(const double* Cell) const;
@@ -210,13 +237,18 @@ private:
     static bool Near(const double* Cell, const double* Base);
     void ChooseSecondBase();
     void LoadBases();
+    // A cell to read: a folded step's value where the code holds it, else the cell itself.
     x86::Mem Cell(const double* Cell, const x86::Gp& Scratch);
+    // A step's result cell, to write.
+    x86::Mem ResultCell(const double* Cell, const x86::Gp& Scratch);
+    int FoldedIndex(const double* Cell) const;
+    void StoreFolded(std::size_t Index);
     x86::Mem Packed(TConstant Which) { return x86::xmmword_ptr(FConstants, Which * 16); }
     x86::Mem Scalar(TConstant Which) { return x86::qword_ptr(FConstants, Which * 16); }
     void Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
               const x86::Gp& Scratch);
     void Store(std::size_t Index) {
-        FAsm.vmovsd(Cell(FBlock.Steps[Index].Dest, x86::r11), x86::xmm0);
+        FAsm.vmovsd(ResultCell(FSteps[Index].Dest, x86::r11), x86::xmm0);
     }
     void FallBackIf(asmjit::x86::CondCode Condition, std::size_t Index);
     void HandBack(std::size_t Index);

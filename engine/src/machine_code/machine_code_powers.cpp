@@ -162,7 +162,7 @@ TGenerator::TPowerTest TGenerator::ExactPower(const x86::Xmm& X, int N, const x8
 
 // ExactPower for step Index in the careful copy: to its routine unless the test passes.
 void TGenerator::EmitExactPower(std::size_t Index, int N) {
-    Load(Index, FBlock.Steps[Index].Arg1, x86::xmm1, x86::r9);
+    Load(Index, FSteps[Index].Arg1, x86::xmm1, x86::r9);
     const TPowerTest test =
         ExactPower(x86::xmm1, N, x86::xmm0, {x86::xmm2, x86::xmm3, x86::xmm4, x86::xmm5});
     FAsm.vandpd(test.Error, test.Error, Packed(kAbsoluteMask));
@@ -173,7 +173,7 @@ void TGenerator::EmitExactPower(std::size_t Index, int N) {
 }
 
 void TGenerator::EmitExtendedPower(std::size_t Index, int N) {
-    ExtendedPower(Cell(FBlock.Steps[Index].Arg1, x86::r9), N);
+    ExtendedPower(Cell(FSteps[Index].Arg1, x86::r9), N);
     RoundAndStore(Index);
 }
 

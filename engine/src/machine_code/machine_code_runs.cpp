@@ -15,7 +15,7 @@ std::size_t TGenerator::RunEnd(std::size_t First) const {
     int results = 0;
     std::size_t end = First;
     for (; end < FBlock.Count && Batched(end); ++end)
-        if (FBlock.Steps[end].Kind > skConstant && results++ == kRunRegisters) break;
+        if (FSteps[end].Kind > skConstant && results++ == kRunRegisters) break;
     return end;
 }
 
@@ -57,7 +57,7 @@ std::size_t TGenerator::EmitRuns(std::size_t First) {
     FAsm.jmp(done);
     // The runs afresh, with xmm0 again the result of the step before them.
     FAsm.bind(eachSum);
-    if (First > 0) FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[First - 1].Dest, x86::r9));
+    if (First > 0) FAsm.vmovsd(x86::xmm0, Cell(FSteps[First - 1].Dest, x86::r9));
     emitRuns(nullptr);
     FAsm.bind(done);
     return ends.back();
@@ -71,11 +71,11 @@ TGenerator::TSumTree TGenerator::FindSumTree(std::size_t First, std::size_t End)
     // The latest step of the run before Before that writes Cell, or End for none.
     const auto writer = [&](const double* Cell, std::size_t Before) {
         for (std::size_t i = Before; i-- > First;)
-            if (FBlock.Steps[i].Kind > skConstant && FBlock.Steps[i].Dest == Cell) return i;
+            if (FSteps[i].Kind > skConstant && FSteps[i].Dest == Cell) return i;
         return End;
     };
     for (std::size_t i = First; i < End; ++i) {
-        const TCalcStep& step = FBlock.Steps[i];
+        const TCalcStep& step = FSteps[i];
         if (step.Kind != skAdd && step.Kind != skSubtract) continue;
         const std::size_t first = writer(step.Arg1, i), second = writer(step.Arg2, i);
         const auto usable = [&](std::size_t Writer) {
@@ -130,7 +130,7 @@ void TGenerator::RangeTest(const TSumTree& Tree, const Label& Failed) {
 // leaves its result in the run's next register with its test gathered in the run's mask or
 // taken on the integer unit. A sum of a Proven tree takes the tree's range test as its own.
 void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     if (FRun.empty()) FRunStart = Index;
     if (step.Kind <= skConstant) {
         FRun.emplace_back(Index, -1);
@@ -140,7 +140,7 @@ void TGenerator::EmitInRun(std::size_t Index, const TSumTree* Proven) {
     // run, fresh from a library call or the previous run: read there, it need not wait for
     // its store.
     FPreviousInXmm0 =
-        FRunResults == 0 && FRunStart > 0 ? FBlock.Steps[FRunStart - 1].Dest : nullptr;
+        FRunResults == 0 && FRunStart > 0 ? FSteps[FRunStart - 1].Dest : nullptr;
     const x86::Xmm result = x86::xmm(5 + FRunResults);
     switch (step.Kind) {
         case skNegate:
@@ -285,13 +285,17 @@ void TGenerator::FlushRun() {
             FAsm.jz(careful);
         }
     }
-    for (const auto& [index, reg] : FRun)
-        if (reg >= 0) FAsm.vmovsd(Cell(FBlock.Steps[index].Dest, x86::r11), x86::xmm(reg));
+    for (const auto& [index, reg] : FRun) {
+        if (reg >= 0)
+            FAsm.vmovsd(ResultCell(FSteps[index].Dest, x86::r11), x86::xmm(reg));
+        else
+            StoreFolded(index);
+    }
     const auto& [last, lastReg] = FRun.back();
     if (lastReg >= 0)
         FAsm.vmovapd(x86::xmm0, x86::xmm(lastReg));
     else
-        FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[last].Dest, x86::r11));
+        FAsm.vmovsd(x86::xmm0, Cell(FSteps[last].Dest, x86::r11));
     FRun.clear();
     FRunSums.clear();
     FRunResults = 0;
@@ -301,7 +305,7 @@ void TGenerator::FlushRun() {
 // The register of a result of the current run, or nullptr-like -1.
 int TGenerator::RunRegisterOf(const double* Cell) const {
     for (auto it = FRun.rbegin(); it != FRun.rend(); ++it)
-        if (it->second >= 0 && FBlock.Steps[it->first].Dest == Cell) return it->second;
+        if (it->second >= 0 && FSteps[it->first].Dest == Cell) return it->second;
     return -1;
 }
 

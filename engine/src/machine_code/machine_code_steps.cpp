@@ -32,11 +32,12 @@ const TLibraryCall kLibraryCalls[] = {
 };
 
 void TGenerator::EmitStep(std::size_t Index) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     switch (step.Kind) {
         case skVariable:
         case skConstant:
             FAsm.vmovsd(x86::xmm0, Cell(step.Dest, x86::r11));
+            StoreFolded(Index);
             return;
         case skNegate:
             Load(Index, step.Arg1, x86::xmm1, x86::r9);
@@ -115,7 +116,7 @@ void TGenerator::EmitStep(std::size_t Index) {
 }
 
 bool TGenerator::EmitFunction1(std::size_t Index) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     if (step.Function == fnSqrt) {
         Load(Index, step.Arg1, x86::xmm1, x86::r9);
         FAsm.vsqrtsd(x86::xmm0, x86::xmm1, x86::xmm1);
@@ -138,7 +139,7 @@ bool TGenerator::EmitFunction1(std::size_t Index) {
 }
 
 void TGenerator::EmitBinary(std::size_t Index) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     Load(Index, step.Arg1, x86::xmm1, x86::r9);
     Load(Index, step.Arg2, x86::xmm2, x86::r10);
 }
@@ -260,7 +261,7 @@ void TGenerator::CallLibrary(const void* Function) {
 }
 
 void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     // The argument goes straight to xmm0, where the previous step's result already is.
     Load(Index, step.Arg1, x86::xmm0, x86::r9);
     switch (Call.Guard) {
@@ -295,7 +296,7 @@ void TGenerator::EmitLibraryCall(std::size_t Index, const TLibraryCall& Call) {
 }
 
 bool TGenerator::EmitPureCall(std::size_t Index) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     if (step.Function < fnFirstUser || !UserFunction(step.Function).Pure) return false;
     if (step.Kind == skFunction1) {
         Load(Index, step.Arg1, x86::xmm0, x86::r9);
@@ -316,7 +317,7 @@ bool TGenerator::EmitPureCall(std::size_t Index) {
 
 // TRealPower: a finite positive base, an exponent with a fraction, a finite result.
 void TGenerator::EmitRealPower(std::size_t Index) {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     // A literal exponent with a fraction passes the exponent's tests once, here.
     const double exponent = *step.Arg2;
     const bool fractionLiteral =

@@ -44,17 +44,20 @@ namespace quenmar::detail::codegen {
 
 // Emits the code; returns the label of the entry that resumes at the step in rdi.
 Label TGenerator::Generate() {
-    FBase = FBlock.Steps[0].Dest;
+    FBase = FSteps[0].Dest;
     ChooseSecondBase();
     MarkWrittenCells();
     FConstants = FAsm.newLabel();
     FTable = FAsm.newLabel();
+    for (std::size_t i = 0; i < FFolded.size(); ++i) FFoldedValues.push_back(FAsm.newLabel());
     for (std::size_t i = 0; i < FBlock.Count; ++i) {
         FBodies.push_back(FAsm.newLabel());
         FResumes.push_back(FAsm.newLabel());
         FFallbacks.push_back(FAsm.newLabel());
     }
     const Label dispatch = FAsm.newLabel();
+    FStart = FAsm.newLabel();
+    FAsm.bind(FStart);
     LoadBases();
     // The first entry runs the steps in runs, each run's tests checked at once.
     for (std::size_t i = 0; i < FBlock.Count;) {
@@ -89,11 +92,12 @@ Label TGenerator::Generate() {
     // Re-entry after a step ran its own routine: its result is in its cell.
     for (std::size_t i = 1; i < FBlock.Count; ++i) {
         FAsm.bind(FResumes[i]);
-        FAsm.vmovsd(x86::xmm0, Cell(FBlock.Steps[i - 1].Dest, x86::r9));
+        FAsm.vmovsd(x86::xmm0, Cell(FSteps[i - 1].Dest, x86::r9));
         FAsm.jmp(FBodies[i]);
     }
     for (const TSumStub& stub : FSumStubs) EmitSumStub(stub);
     EmitSumErrorTests();
+    EmitRowLoop();
 
     FAsm.align(asmjit::AlignMode::kData, 16);
     FAsm.bind(FConstants);
@@ -103,13 +107,17 @@ Label TGenerator::Generate() {
     }
     FAsm.bind(FTable);
     for (std::size_t i = 0; i < FBlock.Count; ++i) FAsm.embedLabel(i ? FResumes[i] : FBodies[0]);
+    for (std::size_t i = 0; i < FFolded.size(); ++i) {
+        FAsm.bind(FFoldedValues[i]);
+        FAsm.embedUInt64(FFolded[i].Bits);
+    }
     return dispatch;
 }
 
 // Whether step Index has code inside a run: the operator steps, the powers on the x87 unit
 // and the functions without a call.
 bool TGenerator::Batched(std::size_t Index) const {
-    const TCalcStep& step = FBlock.Steps[Index];
+    const TCalcStep& step = FSteps[Index];
     switch (step.Kind) {
         case skVariable:
         case skConstant:
@@ -155,8 +163,8 @@ void TGenerator::MarkWrittenCells() {
     if (!FBlock.Cells) return;
     FWrittenCells.assign(FBlock.CellRoom, false);
     for (std::size_t i = 0; i < FBlock.Count; ++i) {
-        const std::size_t index = OwnCellIndex(FBlock.Steps[i].Dest);
-        if (FBlock.Steps[i].Kind > skConstant && index < FBlock.CellRoom)
+        const std::size_t index = OwnCellIndex(FSteps[i].Dest);
+        if (FSteps[i].Kind > skConstant && index < FBlock.CellRoom)
             FWrittenCells[index] = true;
     }
 }
@@ -168,8 +176,11 @@ void TGenerator::MarkWrittenCells() {
 bool TGenerator::ShortFactor(const TCalcStep& Step) const {
     for (const double* cell : {Step.Arg1, Step.Arg2}) {
         if (!ConstantCell(cell)) continue;
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(*cell);
-        if (std::isfinite(*cell) && (bits & ((1ull << 42) - 1)) == 0) return true;
+        const int folded = FoldedIndex(cell);
+        const std::uint64_t bits =
+            folded >= 0 ? FFolded[folded].Bits : std::bit_cast<std::uint64_t>(*cell);
+        if (std::isfinite(std::bit_cast<double>(bits)) && (bits & ((1ull << 42) - 1)) == 0)
+            return true;
     }
     return false;
 }
@@ -183,7 +194,7 @@ bool TGenerator::Near(const double* Cell, const double* Base) {
 // The first cell of the block out of r8's reach, if any.
 void TGenerator::ChooseSecondBase() {
     for (std::size_t i = 0; i < FBlock.Count && !FSecondBase; ++i) {
-        const TCalcStep& step = FBlock.Steps[i];
+        const TCalcStep& step = FSteps[i];
         for (const double* cell : {step.Dest, step.Arg1, step.Arg2})
             if (cell && !Near(cell, FBase)) {
                 FSecondBase = cell;
@@ -200,7 +211,7 @@ void TGenerator::LoadBases() {
 }
 
 // A cell's operand: relative to r8 or rsi when near enough, else through Scratch.
-x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
+x86::Mem TGenerator::ResultCell(const double* Cell, const x86::Gp& Scratch) {
     for (const auto& [from, reg] : {std::pair{FBase, x86::r8}, std::pair{FSecondBase, x86::rsi}})
         if (Near(Cell, from))
             return x86::qword_ptr(reg,
@@ -210,11 +221,33 @@ x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
     return x86::qword_ptr(Scratch);
 }
 
+x86::Mem TGenerator::Cell(const double* Cell, const x86::Gp& Scratch) {
+    const int folded = FoldedIndex(Cell);
+    if (folded >= 0) return x86::qword_ptr(FFoldedValues[folded]);
+    return ResultCell(Cell, Scratch);
+}
+
+// The folded step whose cell Cell is, by index into FFolded, or -1.
+int TGenerator::FoldedIndex(const double* Cell) const {
+    for (std::size_t i = 0; i < FFolded.size(); ++i)
+        if (FFolded[i].Cell == Cell) return static_cast<int>(i);
+    return -1;
+}
+
+// A folded step's store of its value, which every read makes as the routine would; nothing for
+// any other step.
+void TGenerator::StoreFolded(std::size_t Index) {
+    const int folded = FoldedIndex(FSteps[Index].Dest);
+    if (folded < 0 || FBlock.Steps[Index].Kind <= skConstant) return;
+    FAsm.mov(x86::rax, x86::qword_ptr(FFoldedValues[folded]));
+    FAsm.mov(ResultCell(FSteps[Index].Dest, x86::r11), x86::rax);
+}
+
 // The operand in Target: copied from xmm0 when it is the previous step's result, which xmm0
 // holds on entry to every step.
 void TGenerator::Load(std::size_t Index, const double* Operand, const x86::Xmm& Target,
                       const x86::Gp& Scratch) {
-    const bool inXmm0 = Index > 0 && Operand == FBlock.Steps[Index - 1].Dest;
+    const bool inXmm0 = Index > 0 && Operand == FSteps[Index - 1].Dest;
     if (!inXmm0)
         FAsm.vmovsd(Target, Cell(Operand, Scratch));
     else if (Target != x86::xmm0)
@@ -320,7 +353,8 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         TErrorFlag errors;
         code.setErrorHandler(&errors);
         asmjit::x86::Assembler assembler(&code);
-        const asmjit::Label resume = codegen::TGenerator(assembler, Block, Options).Generate();
+        codegen::TGenerator generator(assembler, Block, Options);
+        const asmjit::Label resume = generator.Generate();
         if (errors.Failed || code.flatten() != asmjit::kErrorOk ||
             code.resolveUnresolvedLinks() != asmjit::kErrorOk)
             return nullptr;
@@ -339,10 +373,15 @@ TMachineCode* GenerateMachineCode(const TStepBlock& Block, TMachineCodeOptions O
         // simulator that keeps translations of code must drop those of the old code.
         VALGRIND_DISCARD_TRANSLATIONS(executable, size);
 #endif
+        const auto entry = [&](const asmjit::Label& Label) {
+            return static_cast<char*>(executable) + code.labelOffsetFromBase(Label);
+        };
+        std::vector<double*> variables = generator.FourRowVariables();
         auto* result = new (std::nothrow)
             TMachineCode{reinterpret_cast<TMachineStart>(executable),
-                         reinterpret_cast<TMachineEntry>(static_cast<char*>(executable) +
-                                                         code.labelOffsetFromBase(resume))};
+                         reinterpret_cast<TMachineEntry>(entry(resume)),
+                         reinterpret_cast<TMachineRows>(entry(generator.RowsEntry())),
+                         std::move(variables), generator.FourRows()};
         if (!result) ReleaseCode(executable);
         return result;
     } catch (...) {

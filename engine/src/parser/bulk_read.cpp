@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "evaluate/step_block.h"
+#include "functions/function_table.h"
 #include "functions/functions_routines.h"
 #include "names/name_table.h"
 #include "quenmar/parser.h"
@@ -13,28 +14,28 @@ namespace quenmar {
 
 namespace {
 
+// The class of an engine fault: its own for the five, Other for any other error.
+template <typename TFault>
+bool IsFault(const Exception& Error) {
+    return dynamic_cast<const TFault*>(&Error) != nullptr;
+}
+TFaultClass ClassOf(const Exception& Error) {
+    if (IsFault<EInvalidOp>(Error)) return TFaultClass::InvalidOp;
+    if (IsFault<EZeroDivide>(Error)) return TFaultClass::ZeroDivide;
+    if (IsFault<EOverflow>(Error)) return TFaultClass::Overflow;
+    if (IsFault<EDivByZero>(Error)) return TFaultClass::DivByZero;
+    if (IsFault<EIntOverflow>(Error)) return TFaultClass::IntOverflow;
+    return TFaultClass::Other;
+}
+
 TRowFault FaultOf(std::size_t Row, std::exception_ptr Error) {
     TRowFault fault;
     fault.Row = Row;
     fault.Error = Error;
     try {
         std::rethrow_exception(Error);
-    } catch (const EInvalidOp& e) {
-        fault.Class = TFaultClass::InvalidOp;
-        fault.Message = e.Message;
-    } catch (const EZeroDivide& e) {
-        fault.Class = TFaultClass::ZeroDivide;
-        fault.Message = e.Message;
-    } catch (const EOverflow& e) {
-        fault.Class = TFaultClass::Overflow;
-        fault.Message = e.Message;
-    } catch (const EDivByZero& e) {
-        fault.Class = TFaultClass::DivByZero;
-        fault.Message = e.Message;
-    } catch (const EIntOverflow& e) {
-        fault.Class = TFaultClass::IntOverflow;
-        fault.Message = e.Message;
     } catch (const Exception& e) {
+        fault.Class = ClassOf(e);
         fault.Message = e.Message;
     } catch (const std::exception& e) {
         fault.Message = e.what();
@@ -51,16 +52,61 @@ struct TRowRange {
     std::vector<TRowFault> Faults;
 };
 
-void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, double* Results) {
-    const std::size_t inputs = Range.Cells.size();
-    for (std::size_t row = Range.First; row < Range.Last; ++row) {
-        for (std::size_t i = 0; i < inputs; ++i) *Range.Cells[i] = Values[i][row];
-        try {
-            Results[row] = EvaluateStepBlock(*Range.Block);
-        } catch (...) {
-            Results[row] = std::numeric_limits<double>::quiet_NaN();
-            Range.Faults.push_back(FaultOf(row, std::current_exception()));
+// One row read as a single read reads it, its inputs already in their cells.
+void FinishRow(TRowRange& Range, std::size_t Row, double* Results, const auto& Read) {
+    try {
+        Results[Row] = Read();
+    } catch (...) {
+        Results[Row] = std::numeric_limits<double>::quiet_NaN();
+        Range.Faults.push_back(FaultOf(Row, std::current_exception()));
+    }
+}
+
+// What the code's row loop reads four rows at once from: each variable's four values (its
+// column's, or its value in every lane for a variable that is no input) and a room of four values
+// per step. Made once a read, when the code has the four-row path.
+struct TLanes {
+    std::vector<double> Values;
+    std::vector<const double*> Columns;
+
+    void Prepare(const TMachineCode& Code, std::size_t Steps,
+                 const std::vector<detail::TRowColumn>& Inputs, detail::TRowsFrame& Frame) {
+        const std::vector<double*>& variables = Code.FourRowVariables;
+        Values.assign((variables.size() + Steps) * 4, 0.0);
+        Columns.assign(variables.size(), nullptr);
+        for (std::size_t j = 0; j < variables.size(); ++j) {
+            for (const detail::TRowColumn& input : Inputs)
+                if (input.Cell == variables[j]) Columns[j] = input.Values;
+            if (!Columns[j]) std::fill_n(Values.begin() + 4 * j, 4, *variables[j]);
         }
+        Frame.Lanes = Values.data();
+        Frame.VariableColumns = Columns.data();
+    }
+};
+
+// The rows run in the code's row loop once the block has code; a row the loop leaves to a step's
+// own routine, and every row before the code comes, is read here.
+void ReadRange(TRowRange& Range, const std::vector<const double*>& Values, double* Results) {
+    const TStepBlock& block = *Range.Block;
+    const std::size_t inputs = Range.Cells.size();
+    std::vector<detail::TRowColumn> columns;
+    for (std::size_t i = 0; i < inputs; ++i) columns.push_back({Values[i], Range.Cells[i]});
+    detail::TRowsFrame frame{columns.data(), inputs, Results, 0, Range.Last};
+    TLanes lanes;
+    for (std::size_t row = Range.First; row < Range.Last; ++row) {
+        if (block.Code) {
+            if (block.Code->FourRows && !frame.Lanes)
+                lanes.Prepare(*block.Code, block.Count, columns, frame);
+            frame.Row = row;
+            const detail::TMachineResult stop = block.Code->Rows(&frame);
+            if (stop.Next == block.Count) return;
+            row = frame.Row;
+            FinishRow(Range, row, Results,
+                      [&] { return detail::ContinueMachineCode(block, stop.Next); });
+            continue;
+        }
+        for (std::size_t i = 0; i < inputs; ++i) *Range.Cells[i] = Values[i][row];
+        FinishRow(Range, row, Results, [&] { return EvaluateStepBlock(block); });
     }
 }
 
@@ -117,6 +163,19 @@ std::unique_ptr<TBlockCopy> CopyBlock(const TStepBlock& Block, const std::vector
     return copy;
 }
 
+// Whether a read of the block may read Cell: a step reads it, or a routine a parser or host added
+// may (which the engine cannot see into). Rows need not set a cell no read reads.
+bool MayRead(const TStepBlock& Block, const double* Cell) {
+    for (std::size_t i = 0; i < Block.Count; ++i) {
+        const TCalcStep& step = Block.Steps[i];
+        if (step.Arg1 == Cell || step.Arg2 == Cell || step.Dest == Cell) return true;
+        const bool function = step.Kind == skFunction1 || step.Kind == skFunction2;
+        if (function && (step.Function == detail::fnNone || step.Function >= detail::fnFirstUser))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t Rows,
@@ -125,7 +184,8 @@ void TCustomParser::ReadRows(const std::vector<TRowInput>& Inputs, std::size_t R
     std::vector<double*> cells;
     std::vector<const double*> values;
     for (const TRowInput& input : Inputs) {
-        if (double* const* cell = FVariables.Find(input.Name)) {
+        double* const* cell = FVariables.Find(input.Name);
+        if (cell && MayRead(block, *cell)) {
             cells.push_back(*cell);
             values.push_back(input.Values);
         }
