@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "machine_code/machine_code.h"
 
 namespace {
 
@@ -40,6 +40,13 @@ int Average(void*, double X, double Y, double* Result) {
     return 0;
 }
 
+// A text, and the status and message its compile or its reads give.
+struct TOutcome {
+    std::string text;
+    quenmar_status status;
+    std::string message;
+};
+
 // A C callback must not throw; one that does anyway still does not cross the interface.
 int Throws(void*, double, double*) { throw std::runtime_error("thrown through C"); }
 
@@ -68,11 +75,7 @@ TEST(CInterface, CompilesReadsAndKeepsVariables) {
 TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
     TCParser parser = Create();
     ASSERT_EQ(quenmar_set_limits(parser.get(), 20, 50, 50), QUENMAR_OK);
-    struct Case {
-        std::string text;
-        quenmar_status status;
-        std::string message;
-    } cases[] = {
+    const TOutcome cases[] = {
         {"x+z", QUENMAR_SYNTAX_ERROR, "Error parsing expression:\rX\rZ"},
         {"1 + 2", QUENMAR_EXPRESSION_HAS_BLANKS, "Expression has blanks"},
         {"(1+2", QUENMAR_MISSING_BRACKETS, "Missing brackets in expression"},
@@ -82,7 +85,7 @@ TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
         {"1E400", QUENMAR_OVERFLOW, "Floating point overflow"},
         {"x^3E9", QUENMAR_INVALID_OP, "Invalid floating point operation"},
     };
-    for (const Case& c : cases) {
+    for (const TOutcome& c : cases) {
         EXPECT_EQ(quenmar_compile(parser.get(), c.text.c_str()), c.status) << c.text;
         EXPECT_EQ(quenmar_message(parser.get()), c.message) << c.text;
         // Every compile error lies somewhere in its text.
@@ -102,27 +105,27 @@ TEST(CInterface, GivesEachCompileErrorItsStatusAndMessage) {
 }
 
 TEST(CInterface, HostFunctionsReadAndReportFaultsOnEveryTier) {
-    // Put back as found: a later test reads the setting ctest gave the run.
-    const char* given = std::getenv("QUENMAR_MACHINE_CODE");
-    const std::string before = given ? given : "";
-    for (const char* use : {"0", "immediate"}) {
-        setenv("QUENMAR_MACHINE_CODE", use, 1);
+    struct Tier {
+        quenmar_machine_code use;
+        // Under the tiered choice the reads before the threshold run the step routines, the
+        // threshold's read generates the code and runs it, and the one after runs it again.
+        int reads;
+    } tiers[] = {
+        {QUENMAR_MACHINE_CODE_OFF, 1},
+        {QUENMAR_MACHINE_CODE_TIERED, static_cast<int>(quenmar::detail::kMachineCodeThreshold) + 1},
+        {QUENMAR_MACHINE_CODE_IMMEDIATE, 1},
+    };
+    for (const Tier& tier : tiers) {
+        SCOPED_TRACE("machine code choice " + std::to_string(tier.use));
         TCParser parser = Create();
+        ASSERT_EQ(quenmar_set_machine_code(parser.get(), tier.use), QUENMAR_OK);
         int calls = 0;
         ASSERT_EQ(quenmar_add_function1(parser.get(), "twice", Twice, &calls, 0), QUENMAR_OK);
         ASSERT_EQ(quenmar_add_function1(parser.get(), "fail", FailWith, nullptr, 1), QUENMAR_OK);
         ASSERT_EQ(quenmar_add_function2(parser.get(), "avg", Average, nullptr, 1), QUENMAR_OK);
         ASSERT_EQ(quenmar_add_function1(parser.get(), "throws", Throws, nullptr, 0), QUENMAR_OK);
-        double value = 0;
-        ASSERT_EQ(quenmar_compile(parser.get(), "TWICE(avg(1,2))"), QUENMAR_OK);
-        ASSERT_EQ(quenmar_read(parser.get(), &value), QUENMAR_OK);
-        EXPECT_EQ(value, 3);
-        EXPECT_EQ(calls, 1);
-        struct Case {
-            std::string text;
-            quenmar_status status;
-            std::string message;
-        } cases[] = {
+        const TOutcome cases[] = {
+            {"TWICE(avg(1,2))", QUENMAR_OK, ""},
             {"fail(0)", QUENMAR_OK, ""},
             {"fail(20)", QUENMAR_INVALID_OP, "Invalid floating point operation"},
             {"fail(21)", QUENMAR_ZERO_DIVIDE, "Floating point division by zero"},
@@ -133,11 +136,25 @@ TEST(CInterface, HostFunctionsReadAndReportFaultsOnEveryTier) {
             {"throws(1)", QUENMAR_UNKNOWN_ERROR, "thrown through C"},
             {"0/(x-x)", QUENMAR_INVALID_OP, "Invalid floating point operation"},
         };
-        for (const Case& c : cases) {
+        for (const TOutcome& c : cases) {
             ASSERT_EQ(quenmar_compile(parser.get(), c.text.c_str()), QUENMAR_OK) << c.text;
-            EXPECT_EQ(quenmar_read(parser.get(), &value), c.status) << c.text << " " << use;
-            EXPECT_EQ(quenmar_message(parser.get()), c.message) << c.text << " " << use;
+            // Every read of the list, whichever way it runs, gives the same status and message.
+            for (int read = 1; read <= tier.reads; ++read) {
+                double value = -1;
+                const quenmar_status status = quenmar_read(parser.get(), &value);
+                const std::string message = quenmar_message(parser.get());
+                if (status != c.status || message != c.message) {
+                    ADD_FAILURE() << c.text << ", read " << read << ": status " << status << " \""
+                                  << message << "\"";
+                    break;
+                }
+            }
         }
+        ASSERT_EQ(quenmar_compile(parser.get(), "TWICE(avg(1,2))"), QUENMAR_OK);
+        double value = 0;
+        ASSERT_EQ(quenmar_read(parser.get(), &value), QUENMAR_OK);
+        EXPECT_EQ(value, 3);
+        EXPECT_EQ(calls, tier.reads + 1) << "the plain function runs once on each read";
         EXPECT_EQ(quenmar_add_function1(parser.get(), "sin", Twice, &calls, 0),
                   QUENMAR_DUPLICATE_NAME);
         EXPECT_STREQ(quenmar_message(parser.get()), "List does not allow duplicates (SIN)");
@@ -146,10 +163,14 @@ TEST(CInterface, HostFunctionsReadAndReportFaultsOnEveryTier) {
         EXPECT_EQ(quenmar_add_function1(parser.get(), "f", nullptr, nullptr, 0),
                   QUENMAR_INVALID_ARGUMENT);
     }
-    if (given)
-        setenv("QUENMAR_MACHINE_CODE", before.c_str(), 1);
-    else
-        unsetenv("QUENMAR_MACHINE_CODE");
+}
+
+TEST(CInterface, RefusesAnUnknownMachineCodeChoice) {
+    TCParser parser = Create();
+    EXPECT_EQ(quenmar_set_machine_code(parser.get(), static_cast<quenmar_machine_code>(3)),
+              QUENMAR_INVALID_ARGUMENT);
+    EXPECT_EQ(quenmar_set_machine_code(nullptr, QUENMAR_MACHINE_CODE_OFF),
+              QUENMAR_INVALID_ARGUMENT);
 }
 
 TEST(CInterface, RefusesNullArguments) {

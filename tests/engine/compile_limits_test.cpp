@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <optional>
 #include <string>
 
 #include "quenmar/parser.h"
@@ -95,14 +96,18 @@ TEST(CompileLimits, AMaximumTextLengthRefusesLongerTextsFirst) {
     TParser parser;
     parser.SetLimits(limits);
     std::string seen;
+    std::optional<TTextPiece> where;
     parser.OnParserError = [&](TCustomParser&, const Exception& Error) {
         seen = Error.Message;
+        where = Error.Position;
         EXPECT_NE(dynamic_cast<const EMathParserError*>(&Error), nullptr);
     };
-    parser.SetExpression(std::string(11, '1'));
+    parser.SetExpression(" 1234567890");
     EXPECT_EQ(seen, "Expression is longer than 10 characters");
+    // The error lies in the whole text, its blanks included.
+    EXPECT_EQ(where, (TTextPiece{0, 11}));
     EXPECT_EQ(parser.Value(), 0);
-    EXPECT_EQ(parser.Expression(), std::string(11, '1'));
+    EXPECT_EQ(parser.Expression(), " 1234567890");
 }
 
 namespace {

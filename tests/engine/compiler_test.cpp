@@ -14,9 +14,14 @@
 #include "quenmar/parser.h"
 #include "recogniser_fixture.h"
 #include "support/engine_text.h"
+#include "support/formula_texts.h"
 
 using namespace quenmar;
+using test_support::BalancedSum;
+using test_support::Chain;
 using test_support::KindName;
+using test_support::Nested;
+using test_support::Repeat;
 
 namespace {
 
@@ -101,27 +106,6 @@ protected:
         return name.empty() ? FormatNumber(*Cell) : name;
     }
 };
-
-std::string Repeat(const std::string& Text, int Count) {
-    std::string result;
-    for (int i = 0; i < Count; ++i) result += Text;
-    return result;
-}
-
-// A chain of Count operators between ones.
-std::string Chain(const std::string& Operator, int Count) {
-    return "1" + Repeat(Operator + "1", Count);
-}
-
-std::string Nested(const std::string& Open, const std::string& Inner, const std::string& Close,
-                   int Count) {
-    return Repeat(Open, Count) + Inner + Repeat(Close, Count);
-}
-
-// A fully bracketed, balanced sum of 2^Depth ones.
-std::string BalancedSum(int Depth) {
-    return Depth == 0 ? "1" : "(" + BalancedSum(Depth - 1) + "+" + BalancedSum(Depth - 1) + ")";
-}
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <string>
-#include <string_view>
 
 #include "quenmar/decimal_separator.h"
 #include "quenmar/exceptions.h"

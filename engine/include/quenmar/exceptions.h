@@ -30,9 +30,11 @@ public:
     //     start to the second's end;
     //   EExpressionHasBlanks: the first run of blanks inside the text;
     //   EMissMatchingBracket: the first bracket left without a partner;
-    //   ETooManyNestings: the operation that would lie 21 levels deep;
-    //   EExpressionTooComplex: the operation that would be the 51st on its level, or the whole
-    //     text when it is too long to compile at all;
+    //   ETooManyNestings: the operation that would lie one level deeper than the nesting limit
+    //     allows (21 levels deep under the default limits);
+    //   EExpressionTooComplex: the operation that would pass its level's step limit (the 51st
+    //     on its level by default), or the whole text when it is too long to compile at all;
+    //   ETextTooLong: the whole text;
     //   EParserInternalError: the whole text;
     //   EOverflow, EInvalidOp from a number literal: that literal.
     // AssignVariable's EBadName carries the whole name given. Faults raised while evaluating

@@ -74,6 +74,21 @@ quenmar_status quenmar_get_variable(const quenmar_parser* parser, const char* na
 quenmar_status quenmar_set_limits(quenmar_parser* parser, int max_nesting_level,
                                   int max_steps_per_level, size_t max_text_length);
 
+/* When reads of a compiled list run machine code instead of the step routines: never, after
+ * 1,000 reads of the list (the default, so a list read a few times never pays for generating
+ * code), or from the first read. Results and faults are the same either way. */
+typedef enum quenmar_machine_code {
+    QUENMAR_MACHINE_CODE_OFF = 0,
+    QUENMAR_MACHINE_CODE_TIERED = 1,
+    QUENMAR_MACHINE_CODE_IMMEDIATE = 2
+} quenmar_machine_code;
+
+/* Sets that choice for the compiled list and the later ones (QUENMAR_MACHINE_CODE_OFF frees the
+ * list's code); a parser starts with the one the environment variable QUENMAR_MACHINE_CODE gives
+ * ("0" or "off", "immediate", else tiered). QUENMAR_INVALID_ARGUMENT for another value. Where the
+ * engine was built without machine code, every choice reads through the step routines. */
+quenmar_status quenmar_set_machine_code(quenmar_parser* parser, quenmar_machine_code use);
+
 /* A host function: stores its value in *result and returns 0, or returns a nonzero status to
  * fail the read from its step: one of QUENMAR_INVALID_OP to QUENMAR_INT_OVERFLOW raises that
  * fault with the engine's message, any other QUENMAR_FUNCTION_FAULT. user is the pointer given

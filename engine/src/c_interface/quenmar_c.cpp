@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "names/name_table.h"
 #include "quenmar/exceptions.h"
@@ -120,6 +121,28 @@ void RequireText(const char* Text, const char* What) {
     if (!Text) throw std::invalid_argument(std::string(What) + " is NULL");
 }
 
+// Adds the host function Function (of one argument or two, by its type) under Name: a nonzero
+// status it returns raises through RaiseStatus.
+template <class TCallback>
+quenmar_status AddFunction(quenmar_parser* Parser, const char* Name, TCallback Function,
+                           void* User, int Pure) noexcept {
+    return Guard(Parser, [&](quenmar_parser& Target) {
+        RequireText(Name, "name");
+        if (!Function) throw std::invalid_argument("function is NULL");
+        const auto call = [Function, User, upper = UpperCaseAscii(Name)](auto... Arguments) {
+            double result = 0;
+            if (const int status = Function(User, static_cast<double>(Arguments)..., &result))
+                RaiseStatus(upper, status);
+            return static_cast<long double>(result);
+        };
+        const TFunctionKind kind = Pure ? TFunctionKind::Pure : TFunctionKind::Plain;
+        if constexpr (std::is_same_v<TCallback, quenmar_function1>)
+            Target.Parser.AddFunction1(Name, call, kind);
+        else
+            Target.Parser.AddFunction2(Name, call, kind);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -185,41 +208,28 @@ quenmar_status quenmar_set_limits(quenmar_parser* parser, int max_nesting_level,
     });
 }
 
+quenmar_status quenmar_set_machine_code(quenmar_parser* parser, quenmar_machine_code use) {
+    return Guard(parser, [&](quenmar_parser& Parser) {
+        switch (use) {
+            case QUENMAR_MACHINE_CODE_OFF:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Off);
+            case QUENMAR_MACHINE_CODE_TIERED:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Tiered);
+            case QUENMAR_MACHINE_CODE_IMMEDIATE:
+                return Parser.Parser.SetMachineCode(TMachineCodeUse::Immediate);
+        }
+        throw std::invalid_argument("no such machine code choice");
+    });
+}
+
 quenmar_status quenmar_add_function1(quenmar_parser* parser, const char* name,
                                      quenmar_function1 function, void* user, int pure) {
-    return Guard(parser, [&](quenmar_parser& Parser) {
-        RequireText(name, "name");
-        if (!function) throw std::invalid_argument("function is NULL");
-        const std::string upper = UpperCaseAscii(name);
-        Parser.Parser.AddFunction1(
-            name,
-            [function, user, upper](long double X) -> long double {
-                double result = 0;
-                if (const int status = function(user, static_cast<double>(X), &result))
-                    RaiseStatus(upper, status);
-                return result;
-            },
-            pure ? TFunctionKind::Pure : TFunctionKind::Plain);
-    });
+    return AddFunction(parser, name, function, user, pure);
 }
 
 quenmar_status quenmar_add_function2(quenmar_parser* parser, const char* name,
                                      quenmar_function2 function, void* user, int pure) {
-    return Guard(parser, [&](quenmar_parser& Parser) {
-        RequireText(name, "name");
-        if (!function) throw std::invalid_argument("function is NULL");
-        const std::string upper = UpperCaseAscii(name);
-        Parser.Parser.AddFunction2(
-            name,
-            [function, user, upper](long double X, long double Y) -> long double {
-                double result = 0;
-                if (const int status =
-                        function(user, static_cast<double>(X), static_cast<double>(Y), &result))
-                    RaiseStatus(upper, status);
-                return result;
-            },
-            pure ? TFunctionKind::Pure : TFunctionKind::Plain);
-    });
+    return AddFunction(parser, name, function, user, pure);
 }
 
 }  // extern "C"

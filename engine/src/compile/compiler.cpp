@@ -305,15 +305,8 @@ public:
     }
     ~TKeptMemory() {
         if (FOwn) return;
-        if (FKept->Text.size() > kLongestKept) {
-            FKept->Recogniser.reset();
-            FKept->Text = std::string();
-            // Emptied without allocating: a destructor must not raise.
-            FKept->Store.Steps = {};
-            FKept->Store.Cells = {};
-            FKept->Store.Levels = {};
-            FKept->Records = {};
-        }
+        if (FKept->Text.size() > kLongestKept) [[unlikely]]
+            GiveBack(*FKept);
         FKept->Busy = false;
     }
     TKeptMemory(const TKeptMemory&) = delete;
@@ -337,6 +330,16 @@ private:
         std::unique_ptr<TRecogniser::TMemory> Recogniser;
         bool Busy = false;
     };
+    // Empties a long line's memory without allocating: a destructor must not raise. Out of the
+    // way of the destructor, which a short line's compile runs.
+    [[gnu::noinline]] static void GiveBack(TThreadMemory& Memory) noexcept {
+        Memory.Recogniser.reset();
+        Memory.Text = std::string();
+        Memory.Store.Steps = {};
+        Memory.Store.Cells = {};
+        Memory.Store.Levels = {};
+        Memory.Records = {};
+    }
     static TThreadMemory& Kept() {
         thread_local TThreadMemory memory;
         return memory;

@@ -23,25 +23,37 @@ TStepStore::TStepStore() {
 
 TStepTable::TStepTable(TStepStore& Store, const TCompileLimits& Limits, std::size_t TextLength)
     : FStore(Store), FLimits(Limits) {
-    const auto limitSteps = static_cast<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0)) *
-                                static_cast<std::uint64_t>(std::max(Limits.MaxStepsPerLevel, 0)) +
-                            1;
-    const std::uint64_t steps = std::min<std::uint64_t>(limitSteps, TextLength + 1);
-    const std::uint64_t cells = std::min<std::uint64_t>(3 * steps, 2 * std::uint64_t{TextLength} + 2);
     FDeepestPossible = static_cast<std::int32_t>(
         std::min<std::uint64_t>(std::max(Limits.MaxNestingLevel, 0), TextLength));
     FStore.Steps.clear();
     FStore.Cells.clear();
-    FStore.Steps.reserve(steps);
-    FStore.Cells.reserve(cells);
-    FStore.Levels.assign(static_cast<std::size_t>(FDeepestPossible) + 1, {});
+    // A short line finds its most already reserved.
+    if (FStore.Steps.capacity() <= TextLength || FStore.Cells.capacity() < 2 * TextLength + 2)
+        Reserve(TextLength);
+    // Each level is emptied when the walk first reaches it (NextSlot).
+    if (FStore.Levels.size() <= static_cast<std::size_t>(FDeepestPossible))
+        FStore.Levels.resize(static_cast<std::size_t>(FDeepestPossible) + 1);
     FStore.Levels[0] = {1, &FStore.Steps.emplace_back(), nullptr};
+}
+
+void TStepTable::Reserve(std::size_t TextLength) {
+    const auto limitSteps = static_cast<std::uint64_t>(std::max(FLimits.MaxNestingLevel, 0)) *
+                                static_cast<std::uint64_t>(std::max(FLimits.MaxStepsPerLevel, 0)) +
+                            1;
+    const std::uint64_t steps = std::min<std::uint64_t>(limitSteps, TextLength + 1);
+    FStore.Steps.reserve(steps);
+    FStore.Cells.reserve(std::min<std::uint64_t>(3 * steps, 2 * std::uint64_t{TextLength} + 2));
 }
 
 std::int32_t TStepTable::NextSlot(std::int32_t Level) {
     // A level no term of this text can reach would mean the walk is corrupt.
     if (Level > FDeepestPossible) throw EParserInternalError();
-    FDeepestLevel = std::max(FDeepestLevel, Level);
+    if (Level > FDeepestLevel) {
+        // The walk goes one level down at a time, so the levels are reached in order.
+        if (Level != FDeepestLevel + 1) throw EParserInternalError();
+        FStore.Levels[Level] = {};
+        FDeepestLevel = Level;
+    }
     return FStore.Levels[Level].SlotCount + 1;
 }
 

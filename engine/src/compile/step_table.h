@@ -14,7 +14,8 @@ struct TStepStore {
     TStepStore();
     std::vector<TCalcStep> Steps;
     std::vector<double> Cells;
-    // Per level: the slots taken, and its steps chained through Next in slot order.
+    // Per level: the slots taken, and its steps chained through Next in slot order. Only the
+    // levels the current compile has reached hold its steps; the others are left from before.
     struct TLevel {
         std::int32_t SlotCount = 0;
         PCalcStep First = nullptr;
@@ -61,6 +62,9 @@ public:
     std::int32_t DeepestPossible() const noexcept { return FDeepestPossible; }
 
 private:
+    // Reserves the most steps and cells a text of TextLength characters can make under the limits.
+    void Reserve(std::size_t TextLength);
+
     TStepStore& FStore;
     const TCompileLimits FLimits;
     std::int32_t FDeepestPossible;

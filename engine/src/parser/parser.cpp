@@ -23,7 +23,8 @@ struct TParserTables {
     // The functions the parser added, by name, to their identities in the process-wide store,
     // which they leave with the parser.
     TUserFunctionIds UserFunctions{TDuplicates::Error};
-    TCompileLimits Limits;
+    // The limits, and the functions above once the parser has added one.
+    detail::TCompileSettings Settings;
     ~TParserTables() {
         for (const auto& [name, id] : UserFunctions.AddedEntries()) ReleaseUserFunction(id);
     }
@@ -70,11 +71,9 @@ void TCustomParser::CompileExpression(const std::string& Text) {
     FExpression = Text;
     if (Text.empty()) return;
     try {
-        detail::TCompileSettings settings{FTables->Limits, nullptr};
-        if (FTables->UserFunctions.Count() > 0) settings.UserFunctions = &FTables->UserFunctions;
         BlockOf(*FStepBlock) =
             detail::CompileStepBlock(Text, FVariables, FFunctions1, FFunctions2,
-                                     FPascalNumberformat, settings, std::move(spare));
+                                     FPascalNumberformat, FTables->Settings, std::move(spare));
     } catch (const Exception& error) {
         if (!OnParserError) throw;
         OnParserError(*this, error);
@@ -92,10 +91,10 @@ void TCustomParser::SetMachineCode(TMachineCodeUse Use) noexcept {
 void TCustomParser::SetLimits(const TCompileLimits& Limits) {
     if (Limits.MaxNestingLevel < 1 || Limits.MaxStepsPerLevel < 1)
         throw std::invalid_argument("compile limits below 1");
-    FTables->Limits = Limits;
+    FTables->Settings.Limits = Limits;
 }
 
-const TCompileLimits& TCustomParser::Limits() const noexcept { return FTables->Limits; }
+const TCompileLimits& TCustomParser::Limits() const noexcept { return FTables->Settings.Limits; }
 
 void TCustomParser::AddFunction1(const std::string& Name, TUserFunction1 Function,
                                  TFunctionKind Kind) {
@@ -126,6 +125,7 @@ void TCustomParser::AddFunction(const std::string& Name, int Arity, TUserFunctio
         detail::ReleaseUserFunction(id);
         throw;
     }
+    FTables->Settings.UserFunctions = &FTables->UserFunctions;
     table.AddAbsentUpper(std::move(upper),
                          Arity == 1 ? detail::StepUserFunction1 : detail::StepUserFunction2);
 }
