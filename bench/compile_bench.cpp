@@ -53,23 +53,28 @@ std::string Mixed(std::size_t Length, unsigned Seed) {
 
 const std::string kLongName = "V" + std::string(9999, 'A');
 
-// Compiles Text on every iteration; the label says how the compile ends.
+// Compiles Text with Parser on every iteration; the label says how the compile ends.
+void CompileEachIteration(benchmark::State& State, TParser& Parser, const std::string& Text) {
+    std::string outcome = "compiles";
+    Parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
+        outcome = Error.Message.substr(0, Error.Message.find('\r'));
+    };
+    Parser.SetExpression(Text);
+    State.SetLabel(std::to_string(Text.size()) + " chars, " + outcome);
+    for (auto _ : State) {
+        Parser.SetExpression(Text);
+        benchmark::DoNotOptimize(Parser.Steps());
+    }
+}
+
+// Compiles Text in a parser that knows a long name and names holding operator words.
 void Compile(benchmark::State& State, const std::string& Text) {
     TParser parser;
     parser.AssignVariable(kLongName, 1);
     parser.AssignVariable("MODE", 1);  // names holding an operator word
     parser.AssignVariable("DIVE", 1);
     parser.AssignVariable("AMOD", 1);
-    std::string outcome = "compiles";
-    parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
-        outcome = Error.Message.substr(0, Error.Message.find('\r'));
-    };
-    parser.SetExpression(Text);
-    State.SetLabel(std::to_string(Text.size()) + " chars, " + outcome);
-    for (auto _ : State) {
-        parser.SetExpression(Text);
-        benchmark::DoNotOptimize(parser.Steps());
-    }
+    CompileEachIteration(State, parser, Text);
 }
 
 }  // namespace
@@ -250,16 +255,7 @@ void WorksheetOfNames(benchmark::State& State, const std::string& Prefix, int Co
 void CompileRaised(benchmark::State& State, const std::string& Text) {
     TParser parser;
     parser.SetLimits({1000, 10000});
-    std::string outcome = "compiles";
-    parser.OnParserError = [&](quenmar::TCustomParser&, const quenmar::Exception& Error) {
-        outcome = Error.Message.substr(0, Error.Message.find('\r'));
-    };
-    parser.SetExpression(Text);
-    State.SetLabel(std::to_string(Text.size()) + " chars, " + outcome);
-    for (auto _ : State) {
-        parser.SetExpression(Text);
-        benchmark::DoNotOptimize(parser.Steps());
-    }
+    CompileEachIteration(State, parser, Text);
     State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * Text.size()));
 }
 
